@@ -1,0 +1,77 @@
+// The stand-in host's call interface: load a plug-in by file name, call its
+// entry as the host does, and account for every array and allocator block,
+// so that tests can see leaks, errors and exceptions.
+#ifndef STANDIN_HOST_H
+#define STANDIN_HOST_H
+
+#include "mex.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+struct ArrayDeleter {
+    void operator()(mxArray* a) const { mxDestroyArray(a); }
+};
+using Array = std::unique_ptr<mxArray, ArrayDeleter>;
+
+enum class Outcome {
+    returned,   // the entry returned; outputs hold the filled slots
+    hostError,  // mexErrMsgTxt / mexErrMsgIdAndTxt or a host failure (memory, size)
+    exception,  // a standard exception left the entry; message is its what()
+    unknown     // something else was thrown
+};
+
+struct CallResult {
+    Outcome outcome = Outcome::returned;
+    std::string identifier;            // host errors only; empty for mexErrMsgTxt
+    std::string message;               // host errors and exceptions
+    std::vector<Array> outputs;        // exactly max(nlhs, 1) slots; empty after an error
+    std::size_t strayArrays = 0;       // arrays created in the call, neither output nor destroyed
+    std::size_t strayBlocks = 0;       // mxCalloc/mxMalloc blocks still held when the call ended
+
+    bool ok() const { return outcome == Outcome::returned; }
+    const mxArray* out(std::size_t i) const { return i < outputs.size() ? outputs[i].get() : nullptr; }
+};
+
+// A plug-in loaded with dlopen (LoadLibrary on Windows) by file name.
+class STANDIN_API Plugin {
+public:
+    explicit Plugin(const std::string& path);  // throws std::runtime_error if it cannot load
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    // Calls mexFunction(nlhs, slots, nrhs, inputs) with exactly max(nlhs, 1)
+    // zeroed slots and exactly inputs.size() inputs, each in its own heap
+    // allocation so that an access past either end is caught by the sanitizers.
+    // After an error every output and every block of the call is reclaimed.
+    CallResult call(int nlhs, const std::vector<const mxArray*>& inputs) const;
+
+private:
+    void* handle_;
+    void (*entry_)(int, mxArray**, int, const mxArray**);
+};
+
+// Accounting, over the whole process.
+STANDIN_API std::size_t liveArrays();
+STANDIN_API std::size_t liveBlocks();
+
+// Makes the n-th allocation from now (1 = the next one; arrays and allocator
+// blocks alike) fail as if memory were exhausted; 0 switches this off.
+STANDIN_API void failAllocation(std::size_t n);
+
+// Largest total of bytes one array or block may take; beyond it creation is
+// a host error ("Out of memory."). Defaults to the machine's physical memory.
+STANDIN_API void setAllocationLimit(std::size_t bytes);
+STANDIN_API std::size_t allocationLimit();
+
+// Text printed by mexPrintf and mexWarnMsgTxt since the last call of this.
+STANDIN_API std::string takePrinted();
+
+}  // namespace standin
+
+#endif

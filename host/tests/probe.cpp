@@ -1,0 +1,55 @@
+// A plug-in that exercises the host: what it does is chosen by its first input.
+#include "mexapi.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    int action = nrhs > 0 ? static_cast<int>(mxGetScalar(prhs[0])) : 0;
+    std::vector<double> scratch(16, 1.0);  // must be released however the call ends
+    switch (action) {
+        case 0:  // fill every slot the host provides
+            for (int i = 0; i < (nlhs > 0 ? nlhs : 1); ++i) {
+                plhs[i] = mxCreateDoubleMatrix(1, 1, mxREAL);
+                *mxGetPr(plhs[i]) = i;
+            }
+            return;
+        case 1:
+            plhs[0] = mxCreateDoubleMatrix(2, 2, mxREAL);
+            mxCalloc(10, 8);
+            mexErrMsgTxt("probe failed");
+            return;  // not reached: Octave does not declare it noreturn
+        case 2:
+            mexErrMsgIdAndTxt("probe:withId", "value %d", 7);
+            return;
+        case 3:
+            plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
+            throw std::overflow_error("overflow in probe");
+        case 4:  // leaves a temporary array and a block behind
+            mxCreateDoubleMatrix(3, 3, mxREAL);
+            mxCalloc(4, 4);
+            plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
+            return;
+        case 5:  // a size whose byte count overflows
+            plhs[0] = mxCreateDoubleMatrix(static_cast<mwSize>(1) << 62, 4, mxREAL);
+            return;
+        case 6:  // more than the host can give
+            plhs[0] = mxCreateDoubleMatrix(1000000, 1000000, mxREAL);
+            return;
+        case 7: {  // reports the call it was given
+            plhs[0] = mxCreateDoubleMatrix(1, 2, mxREAL);
+            mxGetPr(plhs[0])[0] = nlhs;
+            mxGetPr(plhs[0])[1] = nrhs;
+            return;
+        }
+        case 8:
+            throw 42;
+        default: {  // frees what it took, as a well-behaved gateway does
+            void* p = mxCalloc(8, 8);
+            mxFree(p);
+            plhs[0] = mxCreateDoubleMatrix(0, 0, mxREAL);
+            return;
+        }
+    }
+}
