@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench package clean
 
 all: build
 
@@ -20,12 +20,18 @@ build: deps $(BUILD)/CMakeCache.txt
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
+DEMO_DIR = $(abspath $(BUILD))/demo
+
 demo: build
+	mkdir -p $(DEMO_DIR)
 	cd examples && octave-cli --norc --quiet --no-history --no-window-system \
-	  --eval "addpath('../$(BUILD)/octave'); demo"
+	  --eval "addpath('$(abspath $(BUILD))/octave'); outdir = '$(DEMO_DIR)'; demo"
+
+package: deps
+	scripts/make-package $(BUILD)
 
 bench: build
-	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.5 || exit 1; done
+	@for b in $$(find $(BUILD)/bench -maxdepth 1 -type f -executable | sort); do echo "== $$b"; $$b || exit 1; done
 
 clean:
 	rm -rf $(BUILD)

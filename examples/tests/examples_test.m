@@ -1,0 +1,22 @@
+% Every example runs as written and writes the pictures it promises.
+here = fileparts(fileparts(mfilename('fullpath')));
+outdir = tempname();
+mkdir(outdir);
+unwind_protect
+  olddir = cd(here);
+  segmentation;
+  assert(accuracy > 0.95, sprintf('segmentation matches the truth on %.3f of pixels only', accuracy));
+  monotone_fit;
+  many_eigenproblems;
+  assert(err < 1e-10);
+  tour;
+  for f = {'segmentation_input.png', 'segmentation_mask.png', 'monotone_fit.png'}
+    assert(exist(fullfile(outdir, f{1}), 'file') == 2, ['missing ' f{1}]);
+  end
+  mask = imread(fullfile(outdir, 'segmentation_mask.png'));
+  assert(isequal(size(mask), [120 160]));
+unwind_protect_cleanup
+  cd(olddir);
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(outdir, 's');
+end_unwind_protect

@@ -1,0 +1,35 @@
+% commonFactors  Greatest common divisor of the stored values of each column of a sparse matrix.
+%
+%   g = commonFactors(S)
+%
+%   For each column of S, every stored value is truncated toward zero to a
+%   signed 32-bit integer (6.9 becomes 6, -4.2 becomes -4) and the greatest
+%   common divisor of these integers is taken by Euclid's remainder steps,
+%   in stored order (top to bottom).
+%
+%   Input
+%     S   real sparse double matrix.
+%
+%   Output
+%     g   1-by-n double row, n = size(S, 2); a 1-by-0 row when S has no
+%         columns. Entry c is 1 where column c stores nothing or only values
+%         that truncate to 0 (those between -1 and 1). The sign follows the
+%         remainder steps, so an entry can be negative: a column holding only
+%         -6 gives -6, one holding 4 then -6 gives -2, one holding 6 then -4
+%         gives 2.
+%         Values without a 32-bit integer: NaN takes no part (like 0); larger
+%         values and Inf count as 2147483647, smaller ones and -Inf as
+%         -2147483648.
+%
+%   Errors (identifier, message)
+%     MATLAB:factorScan:invalidNumInputs  One input argument required.
+%     MATLAB:factorScan:maxlhs            Too many output arguments.
+%     MATLAB:factorScan:inputNotDouble    Input argument must be of type double.
+%     MATLAB:factorScan:inputNotSparse    Input argument must be of format sparse.
+%     MATLAB:factorScan:inputNotReal      Input argument must be real.
+%
+%   Example
+%     g = commonFactors(sparse([12 0 0; 18 0 0; 0 0 7]))   % 6 1 7
+%     g = commonFactors(sparse([4 6; -6 -4]))              % -2 2
+%
+%   See also gcd, matrixMagnitude.
