@@ -1,0 +1,29 @@
+#include "column_gcd.h"
+
+#include <limits>
+
+int gcd(int a, int b) {
+    while (b != 0) {
+        // a % -1 is 0 for every a, but the division traps for the lowest int.
+        const int r = (b == -1) ? 0 : a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+std::int32_t truncate_to_int32(double v) {
+    if (v != v) return 0;
+    // Exactly the doubles whose truncation fits lie strictly between these.
+    if (v >= 2147483648.0) return std::numeric_limits<std::int32_t>::max();
+    if (v <= -2147483649.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+
+void column_gcd(std::uint64_t n, const std::uint64_t* jc, const double* values, double* out) {
+    for (std::uint64_t c = 0; c < n; ++c) {
+        int g = 0;
+        for (std::uint64_t k = jc[c]; k < jc[c + 1]; ++k) g = gcd(truncate_to_int32(values[k]), g);
+        out[c] = (g != 0) ? static_cast<double>(g) : 1.0;
+    }
+}

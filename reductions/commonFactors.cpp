@@ -1,0 +1,30 @@
+// g = commonFactors(S): for each column of a real sparse double matrix, the
+// greatest common divisor of its stored values truncated to 32-bit integers;
+// 1 for a column that stores nothing or only values that truncate to 0.
+#include "mexapi.h"
+#include "column_gcd.h"
+
+#include <cstdint>
+
+void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    // ---- check the call
+    if (nrhs != 1) mexErrMsgIdAndTxt("MATLAB:factorScan:invalidNumInputs", "One input argument required.");
+    if (nlhs > 2) mexErrMsgIdAndTxt("MATLAB:factorScan:maxlhs", "Too many output arguments.");
+    const mxArray* s = prhs[0];
+    if (!mxIsDouble(s))
+        mexErrMsgIdAndTxt("MATLAB:factorScan:inputNotDouble", "Input argument must be of type double.");
+    if (!mxIsSparse(s))
+        mexErrMsgIdAndTxt("MATLAB:factorScan:inputNotSparse", "Input argument must be of format sparse.");
+    if (mxGetNumberOfDimensions(s) != 2)
+        mexErrMsgIdAndTxt("MATLAB:factorScan:inputNot2D", "Input argument must be two dimensional\n");
+
+    const std::uint64_t n = mexapi::cols(s);
+    const double* values = mxGetPr(s);
+    const std::uint64_t* jc = mexapi::jc(s);
+    if (mxGetPi(s) != nullptr)
+        mexErrMsgIdAndTxt("MATLAB:factorScan:inputNotReal", "Input argument must be real.");
+
+    // ---- create the output; the reduction writes straight into it
+    plhs[0] = mxCreateNumericMatrix(1, n, mxDOUBLE_CLASS, mxREAL);
+    column_gcd(n, jc, values, mxGetPr(plhs[0]));
+}
