@@ -1,0 +1,76 @@
+// Outputs of more than 2^31 elements, filled through a small block of memory
+// mapped over and over in one long address range: after a sequential fill,
+// the block holds the elements of the last window, so a column offset that
+// wrapped at 2^31 would show there (or fault outside the range).
+#include "CIdxComb.h"
+#include "CombWithRep.h"
+
+#include <gtest/gtest.h>
+
+#if defined(__linux__)
+#  include <sys/mman.h>
+#  include <unistd.h>
+#endif
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+#if defined(__linux__)
+
+class RepeatedWindow {
+public:
+    RepeatedWindow(std::size_t windowBytes, std::size_t windows) : bytes_(windowBytes), total_(windowBytes * windows) {
+        fd_ = memfd_create("combinations-window", 0);
+        if (fd_ < 0 || ftruncate(fd_, bytes_) != 0) return;
+        void* base = mmap(nullptr, total_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (base == MAP_FAILED) return;
+        base_ = static_cast<char*>(base);
+        for (std::size_t w = 0; w < windows; ++w)
+            if (mmap(base_ + w * bytes_, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd_, 0) == MAP_FAILED)
+                return;
+        ready_ = true;
+    }
+    ~RepeatedWindow() {
+        if (base_) munmap(base_, total_);
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ready() const { return ready_; }
+    double* data() const { return reinterpret_cast<double*>(base_); }
+
+private:
+    std::size_t bytes_, total_;
+    int fd_ = -1;
+    char* base_ = nullptr;
+    bool ready_ = false;
+};
+
+// k = 1: element e is the value e, and 2^31 + 2^17 elements end with a whole
+// 1 MiB window of values above 2^31.
+constexpr std::size_t kWindow = std::size_t{1} << 17;  // elements
+constexpr std::uint64_t kN = (std::uint64_t{1} << 31) + kWindow;
+
+template <class Fill>
+void expectLastWindow(Fill fill) {
+    RepeatedWindow out(kWindow * sizeof(double), kN / kWindow);
+    if (!out.ready()) GTEST_SKIP() << "cannot map the repeated window";
+    std::memset(out.data(), 0xff, kWindow * sizeof(double));
+    fill(out.data());
+    std::size_t wrong = 0;
+    for (std::size_t j = 0; j < kWindow; ++j)
+        if (out.data()[j] != static_cast<double>(kN - kWindow + j)) ++wrong;
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST(CombinationsLargeOutput, SubsetsFillPastTwoToThe31Elements) {
+    expectLastWindow([](double* out) { fillSubsets(static_cast<unsigned>(kN), 1, kN, out); });
+}
+
+TEST(CombinationsLargeOutput, MultisetsFillPastTwoToThe31Elements) {
+    expectLastWindow([](double* out) { fillMultisets(static_cast<unsigned>(kN), 1, kN, out); });
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,43 @@
+% listMultisets  Every k-multiset of 0..n-1 in lexicographic order, one per column.
+%
+%   C = listMultisets(n, k)
+%
+%   Lists every non-decreasing sequence of k values taken from 0, 1, ...,
+%   n-1 (every choice of k values with repetition), each as a column, the
+%   columns in lexicographic order: the first column is k zeros and the last
+%   k copies of n-1. The values are zero-based. k may exceed n.
+%
+%   Inputs
+%     n   real double scalar, the number of values, truncated toward zero
+%         (3.7 is 3); NaN and negative values count as 0. n = 0 gives the
+%         empty k-by-0 matrix.
+%     k   real double scalar, the sequence length, truncated toward zero;
+%         NaN and negative values count as 0. k >= 1.
+%
+%   Output
+%     C   k-by-nchoosek(n+k-1, k) double matrix.
+%
+%   The count nchoosek(n+k-1, k) is computed exactly in 64-bit integers by
+%   building nchoosek(n+k-1, 1), nchoosek(n+k-1, 2), ... in turn; the call
+%   fails when one of them exceeds 2^64 - 1: listMultisets(35, 34) fails.
+%
+%   Errors (identifier, message)
+%     MATLAB:listMultisets:invalidNumInputs  Two input arguments required.
+%     MATLAB:listMultisets:maxlhs            Too many output arguments.
+%     MATLAB:listMultisets:inputNotDouble    Input argument must be of type double.
+%     MATLAB:listMultisets:inputNotDouble    Input arguments must be scalar.
+%     MATLAB:listMultisets:inputNotDouble    Second argument must be a positive integer.
+%     MATLAB:listMultisets:inputTooLarge     Input arguments must be smaller than 2^32.
+%                                            (n or k is Inf, or 2^32 or more)
+%     MATLAB:listMultisets:outputTooLarge    Output is too large to create.
+%                                            (Octave: more elements than it can index)
+%     overflow in choose                     a count on the way exceeds 2^64 - 1
+%   An output larger than the memory available fails with the host's own
+%   out-of-memory error.
+%
+%   Example
+%     C = listMultisets(3, 2)
+%     %  0  0  0  1  1  2
+%     %  0  1  2  1  2  2
+%
+%   See also listSubsets, nchoosek.

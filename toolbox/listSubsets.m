@@ -1,0 +1,44 @@
+% listSubsets  Every k-subset of 0..n-1 in lexicographic order, one per column.
+%
+%   C = listSubsets(n, k)
+%
+%   Lists every k-element subset of the values 0, 1, ..., n-1, each as a
+%   column of k increasing values, the columns in lexicographic order: the
+%   first column is 0, 1, ..., k-1 and the last n-k, ..., n-1. The values
+%   are zero-based; add 1 to use them as indices. Like nchoosek(0:n-1, k)'.
+%
+%   Inputs
+%     n   real double scalar, the set size, truncated toward zero (4.9 is 4);
+%         NaN and negative values count as 0.
+%     k   real double scalar, the subset size, truncated toward zero; NaN
+%         and negative values count as 0. 1 <= k <= n.
+%
+%   Output
+%     C   k-by-nchoosek(n, k) double matrix.
+%
+%   The count nchoosek(n, k) is computed exactly in 64-bit integers by
+%   building nchoosek(n, 1), nchoosek(n, 2), ... in turn; the call fails
+%   when one of them exceeds 2^64 - 1, even where the count itself would
+%   fit: listSubsets(68, 68) fails, listSubsets(67, 67) gives 0..66.
+%
+%   Errors (identifier, message)
+%     MATLAB:listSubsets:invalidNumInputs  Two input arguments required.
+%     MATLAB:listSubsets:maxlhs            Too many output arguments.
+%     MATLAB:listSubsets:inputNotDouble    Input argument must be of type double.
+%     MATLAB:listSubsets:inputNotDouble    Input arguments must be scalar.
+%     MATLAB:listSubsets:inputNotDouble    Second argument must be a positive integer.
+%     MATLAB:listSubsets:inputNotDouble    Second argument must be smaller than first argument.
+%     MATLAB:listSubsets:inputTooLarge     Input arguments must be smaller than 2^32.
+%                                          (n or k is Inf, or 2^32 or more)
+%     MATLAB:listSubsets:outputTooLarge    Output is too large to create.
+%                                          (Octave: more elements than it can index)
+%     overflow in choose                   a count on the way exceeds 2^64 - 1
+%   An output larger than the memory available fails with the host's own
+%   out-of-memory error.
+%
+%   Example
+%     C = listSubsets(4, 2)
+%     %  0  0  0  1  1  2
+%     %  1  2  3  2  3  3
+%
+%   See also listMultisets, nchoosek.
