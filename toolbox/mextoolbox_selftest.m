@@ -16,7 +16,7 @@ end
 %! [val, Z] = flowPartition(sparse([1 1 2], [2 3 3], [3 1 2], 3, 3), 1, 3);
 %! assert(val, 3);
 %! assert(class(Z), 'logical');
-%! if ismac, assert(Z, [false false true]); else, assert(Z, [true false false]); end
+%! if ismac, assert(Z, [false false true]); else, assert(Z, [true true false]); end
 %!error <CoapacityMat must be sparse> [v, z] = flowPartition([0 1; 0 0], 1, 2);
 %!test
 %! assert(listSubsets(4, 2), [0 0 0 1 1 2; 1 2 3 2 3 3]);

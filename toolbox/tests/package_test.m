@@ -35,7 +35,9 @@ unwind_protect
   assert(norm(e - [1; 3]) < 1e-12);
   assert(matrixMagnitude([3 4]) == 5);
   assert(isequal(commonFactors(sparse([4; 6])), 2));
+  olddir = cd(tmp);   % pkg test writes its log into the current folder
   report = evalc('pkg(''test'', ''mextoolbox'')');
+  cd(olddir);
   disp(report);
   fails = regexp(report, 'FAIL\s+(\d+)', 'tokens', 'once');
   passes = regexp(report, 'PASS\s+(\d+)', 'tokens', 'once');

@@ -1,0 +1,7 @@
+# fullSpectrum and blockSpectrum through the stand-in host, each against the
+# same LAPACK driver called directly from C++ on the same data in the same
+# run. The library's thread count comes from OPENBLAS_NUM_THREADS.
+mex_benchmark(spectrum_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/spectrum_bench.cpp
+  LIBRARIES spectrum_kernels
+  PLUGINS fullSpectrum blockSpectrum)

@@ -1,0 +1,99 @@
+// blockSpectrum(packed, sizes, flag): the eigen-decomposition of many small
+// real symmetric blocks packed one after another in one array (upper
+// triangles read), one dsyevd call per block (sym_eigen_blocks).
+#include "mexapi.h"
+#include "sym_eigen.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+enum { IN_PACKED, IN_SIZES, IN_FLAG };
+enum { OUT_VECTORS, OUT_VALUES };
+
+bool isFullRealDouble(const mxArray* a) { return mexapi::isRealDouble(a) && !mxIsSparse(a); }
+
+// The flag, truncated toward zero, is exactly 1.
+bool wantsVectors(double flag) { return flag >= 1.0 && flag < 2.0; }
+
+// Orders whose square cannot overflow a 64-bit signed integer.
+constexpr double kOrderLimit = 3037000499.0;
+
+struct Totals {
+    lapack_int order = 0;   // sum of the orders
+    lapack_int packed = 0;  // sum of their squares
+    lapack_int largest = 0;
+};
+
+// One pass over the sizes; refuses any that the solver calls or the
+// workspace lengths could not represent.
+Totals sizeTotals(const double* sizes, std::uint64_t count) {
+    Totals t;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const double s = sizes[k];
+        if (!(s > -1.0)) mexErrMsgTxt("spectrumOf: block sizes must be nonnegative.");
+        if (!(s < kOrderLimit + 1.0)) mexErrMsgTxt("spectrumOf: block sizes are too large.");
+        const lapack_int b = block_order(s);
+        if (t.packed > std::numeric_limits<lapack_int>::max() - b * b)
+            mexErrMsgTxt("spectrumOf: block sizes are too large.");
+        t.packed += b * b;
+        t.order += b;
+        if (b > t.largest) t.largest = b;
+    }
+    return t;
+}
+
+}  // namespace
+
+void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    // ---- check the call
+    if (nrhs > 3) mexErrMsgTxt("spectrumOf: requires at most 3 input arguments.");
+    if (nlhs > 2) mexErrMsgTxt("spectrumOf: requires at most 2 output argument.");
+    if (nrhs < 2) mexErrMsgTxt("spectrumOf: requires at least 2 input arguments.");
+    const mxArray* packed = prhs[IN_PACKED];
+    const mxArray* sizes = prhs[IN_SIZES];
+    if (mxIsSparse(packed) || mxIsSparse(sizes)) mexErrMsgTxt("spectrumOf: sparse matrix not allowed.");
+    if (nrhs == 3 && (!mxIsScalar(prhs[IN_FLAG]) || !isFullRealDouble(prhs[IN_FLAG])))
+        mexErrMsgTxt("spectrumOf: options must be 0 or 1");
+    if (!mexapi::isRealDouble(packed)) mexErrMsgTxt("spectrumOf: blocks must be real double.");
+    if (!mexapi::isRealDouble(sizes)) mexErrMsgTxt("spectrumOf: block sizes must be real double.");
+
+    const std::uint64_t m = mexapi::rows(packed), n = mexapi::cols(packed);
+    const std::uint64_t count = mexapi::numel(packed);
+    const Totals totals = sizeTotals(mxGetPr(sizes), mexapi::numel(sizes));
+    const char jobz = (nrhs == 3 && !wantsVectors(mxGetPr(prhs[IN_FLAG])[0])) ? 'N' : 'V';
+    if (count != static_cast<std::uint64_t>(totals.packed))
+        mexErrMsgTxt("spectrumOf: dimensions do not match");
+
+    // ---- outputs; the eigenvalues go to scratch when they were not
+    // requested (the host may provide a single output slot)
+    mxArray* vectors = mxCreateDoubleMatrix(m, n, mxREAL);
+    plhs[OUT_VECTORS] = vectors;
+    if (count == 0) {
+        if (nlhs >= 2) plhs[OUT_VALUES] = mxCreateDoubleMatrix(0, 0, mxREAL);
+        return;
+    }
+    const std::uint64_t total = static_cast<std::uint64_t>(totals.order);
+    double* w;
+    if (nlhs >= 2) {
+        mxArray* values = mxCreateDoubleMatrix(total, 1, mxREAL);
+        plhs[OUT_VALUES] = values;
+        w = mxGetPr(values);
+    } else {
+        w = static_cast<double*>(mxCalloc(total, sizeof(double)));
+    }
+
+    // ---- one pair of workspaces, sized for the largest block, for every block
+    const lapack_int lwork = dsyevd_work_length(totals.largest);
+    const lapack_int liwork = dsyevd_iwork_length(totals.largest);
+    double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
+    lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(liwork, sizeof(lapack_int)));
+    std::memcpy(mxGetPr(vectors), mxGetPr(packed), count * sizeof(double));
+    sym_eigen_blocks(mxGetPr(sizes), mexapi::numel(sizes), jobz, mxGetPr(vectors), w, work, lwork,
+                     iwork, liwork);
+    mxFree(work);
+    mxFree(iwork);
+    if (nlhs < 2) mxFree(w);
+}

@@ -1,0 +1,69 @@
+// fullSpectrum(A, flag): every eigenvalue of the real symmetric matrix whose
+// upper triangle A holds, as a sparse diagonal D, and by default the
+// eigenvectors V, through dsyevd (sym_eigen_all).
+#include "mexapi.h"
+#include "sym_eigen.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+enum { IN_A, IN_FLAG };
+enum { OUT_V, OUT_D };
+
+// The flag's first element, truncated toward zero, is exactly 1.
+bool wantsVectors(double flag) { return flag >= 1.0 && flag < 2.0; }
+
+bool isFullRealDouble(const mxArray* a) { return mexapi::isRealDouble(a) && !mxIsSparse(a); }
+
+}  // namespace
+
+void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    // ---- check the call
+    if (nrhs > 2) mexErrMsgTxt("spectrumOf: requires at most 2 input arguments.");
+    if (nlhs > 2) mexErrMsgTxt("spectrumOf: requires at most 2 output argument.");
+    if (nrhs < 1) mexErrMsgTxt("spectrumOf: requires at least 1 input argument.");
+    const mxArray* A = prhs[IN_A];
+    const std::uint64_t n = mexapi::cols(A);
+    if (mexapi::rows(A) != n) mexErrMsgTxt("spectrumOf: matrix must be square.");
+    if (mxIsSparse(A)) mexErrMsgTxt("spectrumOf: sparse matrix not allowed.");
+    if (!mexapi::isRealDouble(A)) mexErrMsgTxt("spectrumOf: matrix must be real double.");
+    char jobz = 'V';
+    if (nrhs == 2) {
+        const mxArray* flag = prhs[IN_FLAG];
+        if (!isFullRealDouble(flag) || mexapi::numel(flag) == 0)
+            mexErrMsgTxt("spectrumOf: flag must be a non-empty real double array.");
+        if (!wantsVectors(mxGetPr(flag)[0])) jobz = 'N';
+    }
+
+    // ---- outputs; the eigenvalues go straight into D, or into scratch when
+    // D was not requested (the host may provide a single output slot)
+    mxArray* V = mxCreateDoubleMatrix(n, n, mxREAL);
+    plhs[OUT_V] = V;
+    mxArray* D = nullptr;
+    if (nlhs >= 2) {
+        D = mxCreateSparse(n, n, n, mxREAL);
+        plhs[OUT_D] = D;
+    }
+
+    // ---- decompose; the solver refuses order 0, whose outputs are already complete
+    if (n > 0) {
+        const lapack_int order = static_cast<lapack_int>(n);
+        double* w = D ? mxGetPr(D) : static_cast<double*>(mxCalloc(n, sizeof(double)));
+        const lapack_int lwork = dsyevd_work_length(order);
+        const lapack_int liwork = dsyevd_iwork_length(order);
+        double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
+        lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(liwork, sizeof(lapack_int)));
+        std::memcpy(mxGetPr(V), mxGetPr(A), n * n * sizeof(double));
+        sym_eigen_all(order, jobz, mxGetPr(V), w, work, lwork, iwork, liwork);
+    }
+
+    // ---- D's diagonal structure, independent of the values
+    if (D) {
+        std::uint64_t* ir = mexapi::ir(D);
+        std::uint64_t* jc = mexapi::jc(D);
+        for (std::uint64_t i = 0; i < n; ++i) ir[i] = i;
+        for (std::uint64_t j = 0; j <= n; ++j) jc[j] = j;
+    }
+}

@@ -1,0 +1,41 @@
+// The two LAPACK drivers the eigen kernels call, with 64-bit integers (ILP64).
+//
+// The library is linked statically into each plug-in with its symbols made
+// local (spectrum/CMakeLists.txt), so these names resolve inside the plug-in
+// at link time: a host that has a 32-bit-integer LAPACK loaded under the same
+// names (Octave does) can interpose neither on these calls nor on the
+// library's own internal calls.
+#ifndef SPECTRUM_LAPACK64_H
+#define SPECTRUM_LAPACK64_H
+
+#include <cstddef>
+#include <cstdint>
+
+using lapack_int = std::int64_t;
+
+// Fortran symbol names: with a trailing underscore (gfortran, Linux and macOS
+// libraries) or without (MATLAB's LAPACK on Windows).
+#if defined(LAPACK_NO_UNDERSCORE)
+#  define dsyevd_ dsyevd
+#  define dsyevx_ dsyevx
+#endif
+
+extern "C" {
+
+// gfortran passes the length of each CHARACTER argument as a hidden size_t
+// after the last ordinary argument; every one-letter argument has length 1.
+void dsyevd_(const char* jobz, const char* uplo, const lapack_int* n, double* a,
+             const lapack_int* lda, double* w, double* work, const lapack_int* lwork,
+             lapack_int* iwork, const lapack_int* liwork, lapack_int* info,
+             std::size_t jobz_len, std::size_t uplo_len);
+
+void dsyevx_(const char* jobz, const char* range, const char* uplo, const lapack_int* n,
+             double* a, const lapack_int* lda, const double* vl, const double* vu,
+             const lapack_int* il, const lapack_int* iu, const double* abstol, lapack_int* m,
+             double* w, double* z, const lapack_int* ldz, double* work, const lapack_int* lwork,
+             lapack_int* iwork, lapack_int* ifail, lapack_int* info, std::size_t jobz_len,
+             std::size_t range_len, std::size_t uplo_len);
+
+}  // extern "C"
+
+#endif

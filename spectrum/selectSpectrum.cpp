@@ -1,0 +1,107 @@
+// selectSpectrum(A, lower, upper, options): the eigenpairs of the real
+// symmetric matrix whose upper triangle A holds, all of them or those chosen
+// by a value or index interval (options.range), through dsyevx
+// (sym_eigen_select). Z and W keep their full size; m says how much is valid.
+#include "mexapi.h"
+#include "sym_eigen.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+enum { IN_A, IN_LOWER, IN_UPPER, IN_OPTIONS };
+enum { OUT_Z, OUT_W, OUT_M };
+
+bool isFullRealDouble(const mxArray* a) { return mexapi::isRealDouble(a) && !mxIsSparse(a); }
+
+// First element of a field of options(1), which must be a non-empty real double.
+double optionValue(const mxArray* options, const char* name, const char* missing,
+                   const char* invalid) {
+    const mxArray* field = mxGetField(options, 0, name);
+    if (!field) mexErrMsgTxt(missing);
+    if (!isFullRealDouble(field) || mexapi::numel(field) == 0) mexErrMsgTxt(invalid);
+    return mxGetPr(field)[0];
+}
+
+// First element of input 2 or 3, read only when the selection uses it.
+double boundValue(const mxArray* bound, const char* invalid) {
+    if (!isFullRealDouble(bound) || mexapi::numel(bound) == 0) mexErrMsgTxt(invalid);
+    return mxGetPr(bound)[0];
+}
+
+}  // namespace
+
+void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    // ---- check the call
+    if (nrhs > 4) mexErrMsgTxt("windowSpectrum: requires at most 4 input arguments.");
+    if (nlhs > 3) mexErrMsgTxt("windowSpectrum: requires at most 3 output argument.");
+    if (nrhs < 4) mexErrMsgTxt("windowSpectrum: requires 4 input arguments.");
+    const mxArray* A = prhs[IN_A];
+    const std::uint64_t n = mexapi::cols(A);
+    if (mexapi::rows(A) != n) mexErrMsgTxt("windowSpectrum: matrix must be square.");
+    if (mxIsSparse(A)) mexErrMsgTxt("windowSpectrum: sparse matrix not allowed.");
+    if (!mexapi::isRealDouble(A)) mexErrMsgTxt("windowSpectrum: matrix must be real double.");
+
+    // ---- the options record and the selection
+    const mxArray* options = prhs[IN_OPTIONS];
+    if (!mxIsStruct(options) || mexapi::numel(options) == 0)
+        mexErrMsgTxt("windowSpectrum: options must be a struct with fields range and abstol.");
+    const double abstol = optionValue(options, "abstol",
+                                      "windowSpectrum: options must have a field abstol.",
+                                      "windowSpectrum: options.abstol must be a real double value.");
+    const double code = optionValue(options, "range",
+                                    "windowSpectrum: options must have a field range.",
+                                    "windowSpectrum: options.range must be a real double value.");
+    const char range = selection_range(code);
+    const lapack_int order = static_cast<lapack_int>(n);
+    double vl = 0, vu = 0;
+    lapack_int il = 0, iu = 0;
+    if (range == 'V') {
+        vl = boundValue(prhs[IN_LOWER], "windowSpectrum: lower bound must be a real double value.");
+        vu = boundValue(prhs[IN_UPPER], "windowSpectrum: upper bound must be a real double value.");
+        // The solver refuses an empty interval; NaN bounds describe none.
+        if (n > 0 && !(vu > vl))
+            mexErrMsgTxt("windowSpectrum: upper bound must be greater than lower bound.");
+    } else if (range == 'I') {
+        const double lower =
+            boundValue(prhs[IN_LOWER], "windowSpectrum: lower index must be a real double value.");
+        const double upper =
+            boundValue(prhs[IN_UPPER], "windowSpectrum: upper index must be a real double value.");
+        if (n > 0 && !truncated_index(lower, 1, order, il))
+            mexErrMsgTxt("windowSpectrum: lower index must lie between 1 and the matrix order.");
+        if (n > 0 && !truncated_index(upper, il, order, iu))
+            mexErrMsgTxt("windowSpectrum: upper index must lie between the lower index and the matrix order.");
+    }
+
+    // ---- outputs; W goes to scratch when it was not requested (the host may
+    // provide fewer slots than outputs)
+    mxArray* Z = mxCreateDoubleMatrix(n, n, mxREAL);
+    plhs[OUT_Z] = Z;
+    mxArray* W = nullptr;
+    if (nlhs >= 2) {
+        W = mxCreateDoubleMatrix(n, 1, mxREAL);
+        plhs[OUT_W] = W;
+    }
+    mxArray* M = nullptr;
+    if (nlhs >= 3) {
+        M = mxCreateDoubleMatrix(1, 1, mxREAL);
+        plhs[OUT_M] = M;
+    }
+
+    // ---- decompose; the solver refuses order 0, whose outputs are already complete
+    if (n == 0) return;
+    double* w = W ? mxGetPr(W) : static_cast<double*>(mxCalloc(n, sizeof(double)));
+    const lapack_int lwork = dsyevx_work_length(order);
+    double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
+    lapack_int* iwork =
+        static_cast<lapack_int*>(mxCalloc(dsyevx_iwork_length(order), sizeof(lapack_int)));
+    lapack_int* ifail =
+        static_cast<lapack_int*>(mxCalloc(dsyevx_ifail_length(order), sizeof(lapack_int)));
+    double* a = static_cast<double*>(mxCalloc(n * n, sizeof(double)));
+    std::memcpy(a, mxGetPr(A), n * n * sizeof(double));
+    lapack_int m = 0;
+    sym_eigen_select(order, range, vl, vu, il, iu, abstol, a, w, mxGetPr(Z), work, lwork, iwork,
+                     ifail, &m);
+    if (M) mxGetPr(M)[0] = static_cast<double>(m);
+}

@@ -1,0 +1,79 @@
+// Symmetric eigen-decomposition kernels over the ILP64 LAPACK drivers.
+// Plain arrays only; each kernel makes exactly the solver calls described at
+// its declaration, with workspaces sized by the drivers' documented minimum
+// (no workspace query), and returns without looking at the solver's status
+// beyond handing it back.
+#ifndef SPECTRUM_SYM_EIGEN_H
+#define SPECTRUM_SYM_EIGEN_H
+
+#include "lapack64.h"
+
+#include <cstddef>
+
+// dsyevd's minimum workspaces for JOBZ = 'V' and order n; they also suffice
+// for JOBZ = 'N' and for every smaller order.
+constexpr lapack_int dsyevd_work_length(lapack_int n) { return 2 * n * n + 6 * n + 1; }
+constexpr lapack_int dsyevd_iwork_length(lapack_int n) { return 5 * n + 3; }
+
+// dsyevx's workspaces for order n: real, integer, and the failure list.
+constexpr lapack_int dsyevx_work_length(lapack_int n) { return 8 * n; }
+constexpr lapack_int dsyevx_iwork_length(lapack_int n) { return 5 * n; }
+constexpr lapack_int dsyevx_ifail_length(lapack_int n) { return n; }
+
+// All eigenvalues (ascending, into w) and, for jobz 'V', the orthonormal
+// eigenvectors (over a, column j for w[j]) of the symmetric n-by-n matrix
+// whose upper triangle a holds (column-major, leading dimension n). For jobz
+// 'N', a is left as the solver leaves it. One dsyevd call.
+// Requires n >= 1, lwork >= dsyevd_work_length(n), liwork >= dsyevd_iwork_length(n).
+// Returns the solver's INFO. Cost O(n^3).
+lapack_int sym_eigen_all(lapack_int n, char jobz, double* a, double* w, double* work,
+                         lapack_int lwork, lapack_int* iwork, lapack_int liwork);
+
+// Selected eigenpairs of the symmetric n-by-n matrix whose upper triangle a
+// holds (a is destroyed): range 'A' all, 'V' those in (vl, vu], 'I' the il-th
+// to iu-th smallest (1-based). The m found go, ascending, to w[0..m) and
+// their orthonormal eigenvectors to the first m columns of z (n-by-n,
+// leading dimension n). abstol is the solver's absolute tolerance. One dsyevx
+// call with JOBZ 'V'.
+// Requires n >= 1, vl < vu for 'V', 1 <= il <= iu <= n for 'I', and
+// workspaces of the dsyevx_*_length(n) lengths. Returns the solver's INFO.
+lapack_int sym_eigen_select(lapack_int n, char range, double vl, double vu, lapack_int il,
+                            lapack_int iu, double abstol, double* a, double* w, double* z,
+                            double* work, lapack_int lwork, lapack_int* iwork,
+                            lapack_int* ifail, lapack_int* m);
+
+// RANGE letter for a selection code given as a double, truncated toward
+// zero: 2 is 'V' (by value), 3 is 'I' (by index), anything else, NaN and
+// values beyond the 64-bit range included, is 'A' (all).
+inline char selection_range(double code) {
+    if (code >= 2.0 && code < 3.0) return 'V';
+    if (code >= 3.0 && code < 4.0) return 'I';
+    return 'A';
+}
+
+// An index given as a double, truncated toward zero, if the result lies in
+// [lo, hi]; false otherwise (NaN and infinities included).
+inline bool truncated_index(double x, lapack_int lo, lapack_int hi, lapack_int& out) {
+    if (!(x > static_cast<double>(lo) - 1.0 && x < static_cast<double>(hi) + 1.0)) return false;
+    out = static_cast<lapack_int>(x);
+    return out >= lo && out <= hi;
+}
+
+// Block order as the callers read it from a double: truncated toward zero.
+// Requires a finite value in (-1, 2^62).
+inline lapack_int block_order(double size) { return static_cast<lapack_int>(size); }
+
+// Decomposes the blocks packed one after another in a: block k has order
+// block_order(sizes[k]) and occupies that many squared elements
+// (column-major, leading dimension its order); its eigenvalues go, ascending,
+// to the next stretch of w. For jobz 'V' each block's region receives its
+// eigenvectors. One dsyevd call per non-empty block, all sharing one pair of
+// workspaces sized for the largest block. The solver's status is not looked
+// at; a failed block does not stop the loop.
+// Requires every size valid for block_order and >= 0 after truncation, a
+// holding their squares' sum of elements, w their sum, and workspaces of at
+// least dsyevd_*_length(largest order).
+void sym_eigen_blocks(const double* sizes, std::size_t count, char jobz, double* a, double* w,
+                      double* work, lapack_int lwork, lapack_int* iwork, lapack_int liwork);
+
+#endif

@@ -1,0 +1,75 @@
+% selectSpectrum in Octave: the three selections against eig, truncated
+% codes and indices, full-size outputs, the upper triangle only, order 0,
+% fewer outputs, and every message, those of the refused bounds included.
+
+1;  % a script, not a function file
+
+function varargout = call_with(nout, f, varargin)
+  [varargout{1:nout}] = f(varargin{:});
+end
+
+opts = @(range) struct('range', range, 'abstol', 0);
+
+% The examples: (VL, VU] is half-open; indices are truncated.
+[Z, W, m] = selectSpectrum(diag([1 2 3]), 1, 2, opts(2));
+assert(m == 1 && W(1) == 2 && abs(Z(2, 1)) == 1);
+assert(isequal(size(Z), [3 3]) && isequal(size(W), [3 1]));
+[Z, W, m] = selectSpectrum(diag([1 2 3]), 3, 4, opts(2));
+assert(m == 0 && isequal(size(Z), [3 3]) && isequal(size(W), [3 1]));
+
+rand('seed', 2);
+for n = [6 300]
+  U = triu(rand(n) - 0.5);
+  S = U + triu(U, 1)';
+  A = U + tril(nan(n), -1);
+  A0 = A;
+  e = eig(S);
+  tol = 10 * n * eps * norm(S, 'fro');
+  check = @(Z, W, m, want) assert(m == numel(want) && max(abs(W(1:m) - want)) <= tol ...
+      && norm(S * Z(:, 1:m) - Z(:, 1:m) * diag(W(1:m)), 'fro') <= tol ...
+      && norm(Z(:, 1:m)' * Z(:, 1:m) - eye(m), 'fro') <= 10 * n * eps);
+  for code = [1 0 4 -1 NaN]   % all, bounds not read
+    [Z, W, m] = selectSpectrum(A, [], [], opts(code));
+    check(Z, W, m, e);
+  end
+  for code = [3 3.99]
+    [Z, W, m] = selectSpectrum(A, 2.9, 4.2, opts(code));
+    check(Z, W, m, e(2:4));
+  end
+  vl = (e(2) + e(3)) / 2;  vu = (e(end - 1) + e(end)) / 2;
+  for code = [2 2.7]
+    [Z, W, m] = selectSpectrum(A, vl, vu, opts(code));
+    check(Z, W, m, e(3:end - 1));
+  end
+  assert(isequaln(A, A0));
+end
+
+[Z, W, m] = selectSpectrum(zeros(0), 5, 1, opts(3));
+assert(isequal(size(Z), [0 0]) && isequal(size(W), [0 1]) && m == 0);
+S = [2 1; 1 2];
+[Z3, W3] = selectSpectrum(S, [], [], opts(1));
+Z = selectSpectrum(S, [], [], opts(1));
+assert(isequal(Z, Z3) && max(abs(W3 - [1; 3])) < 1e-14);
+
+msg = @(text) ['windowSpectrum: ' text];
+expect_error(@() selectSpectrum(S, 1, 2, opts(1), 5), msg('requires at most 4 input arguments.'));
+expect_error(@() call_with(4, @selectSpectrum, S, 1, 2, opts(1)), msg('requires at most 3 output argument.'));
+expect_error(@() selectSpectrum(S, 1, 2), msg('requires 4 input arguments.'));
+expect_error(@() selectSpectrum(ones(2, 3), 1, 2, opts(1)), msg('matrix must be square.'));
+expect_error(@() selectSpectrum(sparse(ones(2, 3)), 1, 2, opts(1)), msg('matrix must be square.'));
+expect_error(@() selectSpectrum(speye(2), 1, 2, opts(1)), msg('sparse matrix not allowed.'));
+expect_error(@() selectSpectrum(single(S), 1, 2, opts(1)), msg('matrix must be real double.'));
+expect_error(@() selectSpectrum(S, 1, 2, 1), msg('options must be a struct with fields range and abstol.'));
+expect_error(@() selectSpectrum(S, 1, 2, struct('range', 1)), msg('options must have a field abstol.'));
+expect_error(@() selectSpectrum(S, 1, 2, struct('abstol', 0)), msg('options must have a field range.'));
+expect_error(@() selectSpectrum(S, 1, 2, struct('range', 1, 'abstol', [])), msg('options.abstol must be a real double value.'));
+expect_error(@() selectSpectrum(S, 1, 2, struct('range', 'a', 'abstol', 0)), msg('options.range must be a real double value.'));
+expect_error(@() selectSpectrum(S, [], 2, opts(2)), msg('lower bound must be a real double value.'));
+expect_error(@() selectSpectrum(S, 1, int8(2), opts(2)), msg('upper bound must be a real double value.'));
+expect_error(@() selectSpectrum(S, 2, 2, opts(2)), msg('upper bound must be greater than lower bound.'));
+expect_error(@() selectSpectrum(S, 1, NaN, opts(2)), msg('upper bound must be greater than lower bound.'));
+expect_error(@() selectSpectrum(S, [], 2, opts(3)), msg('lower index must be a real double value.'));
+expect_error(@() selectSpectrum(S, 0.5, 2, opts(3)), msg('lower index must lie between 1 and the matrix order.'));
+expect_error(@() selectSpectrum(S, 3, 3, opts(3)), msg('lower index must lie between 1 and the matrix order.'));
+expect_error(@() selectSpectrum(S, 2, 1, opts(3)), msg('upper index must lie between the lower index and the matrix order.'));
+expect_error(@() selectSpectrum(S, 1, 3, opts(3)), msg('upper index must lie between the lower index and the matrix order.'));

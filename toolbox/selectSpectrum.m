@@ -1,0 +1,59 @@
+% selectSpectrum  Eigenpairs of a real symmetric matrix selected by value or index.
+%
+%   [Z, W, m] = selectSpectrum(A, lower, upper, options)
+%
+%   Computes the eigenvalues of the real symmetric matrix A, all of them or
+%   those chosen by a value or an index interval, and their eigenvectors,
+%   with LAPACK's solver dsyevx (64-bit integers). Only the upper triangle
+%   and the diagonal of A are read; A itself is not changed.
+%
+%   Inputs
+%     A        n-by-n real double matrix, full (not sparse).
+%     lower,   the ends of the interval: real doubles of which the first
+%     upper    element is read, and only when options.range is 2 or 3
+%              (otherwise they may be anything, [] included).
+%     options  struct with the fields
+%                range   selection code, truncated toward zero:
+%                        1  all eigenvalues (any code other than 2 or 3,
+%                           NaN included, also selects all);
+%                        2  those in the half-open interval (lower, upper];
+%                           upper must be greater than lower;
+%                        3  the lower-th to upper-th smallest (1-based,
+%                           inclusive, truncated toward zero), with
+%                           1 <= lower <= upper <= n.
+%                abstol  absolute tolerance of the solver; 0 or less uses
+%                        the solver's default.
+%              Other fields are ignored.
+%
+%   Outputs
+%     Z   n-by-n double; its first m columns are the orthonormal eigenvectors
+%         of the selected eigenvalues, the others carry no result.
+%     W   n-by-1 double; its first m entries are the selected eigenvalues in
+%         ascending order, the others carry no result.
+%     m   the number of eigenvalues found. Z and W keep their full size
+%         whatever m is. A 0-by-0 A gives 0-by-0 Z, 0-by-1 W and m = 0.
+%
+%   Errors
+%     windowSpectrum: requires at most 4 input arguments.
+%     windowSpectrum: requires at most 3 output argument.
+%     windowSpectrum: requires 4 input arguments.
+%     windowSpectrum: matrix must be square.
+%     windowSpectrum: sparse matrix not allowed.
+%     windowSpectrum: matrix must be real double.
+%     windowSpectrum: options must be a struct with fields range and abstol.
+%     windowSpectrum: options must have a field abstol.   (also: range)
+%     windowSpectrum: options.abstol must be a real double value.   (also: range)
+%     windowSpectrum: lower bound must be a real double value.   (also: upper)
+%     windowSpectrum: upper bound must be greater than lower bound.
+%     windowSpectrum: lower index must be a real double value.   (also: upper)
+%     windowSpectrum: lower index must lie between 1 and the matrix order.
+%     windowSpectrum: upper index must lie between the lower index and the matrix order.
+%
+%   Example
+%     A = diag([1 2 3]);
+%     [Z, W, m] = selectSpectrum(A, 1, 2, struct('range', 2, 'abstol', 0));
+%     m, W(1:m)                         % 1 and 2: the interval is (1, 2]
+%     [Z, W, m] = selectSpectrum(A, 2, 3, struct('range', 3, 'abstol', 0));
+%     W(1:m)'                           % 2  3
+%
+%   See also fullSpectrum, blockSpectrum, eig.
