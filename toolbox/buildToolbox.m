@@ -110,7 +110,7 @@ if lapack
     error('buildToolbox:lapack', ...
           'buildToolbox: 64-bit-integer OpenBLAS not found (Debian: apt-get install libopenblas64-pthread-dev)');
   end
-  flags = [flags, {lib, '-Wl,--exclude-libs,ALL', '-lgfortran', '-lpthread', '-lm'}];
+  flags = [flags, {'-DSPECTRUM_OPENBLAS', lib, '-Wl,--exclude-libs,ALL', '-lgfortran', '-lpthread', '-lm'}];
 end
 old = getenv('CXXFLAGS');
 cleanup = onCleanup(@() setenv('CXXFLAGS', old));
@@ -142,7 +142,7 @@ fprintf(fid, 'MKOCTFILE ?= mkoctfile\n');
 fprintf(fid, 'ARCH := $(shell $(MKOCTFILE) -p CANONICAL_HOST_TYPE)-$(shell $(MKOCTFILE) -p API_VERSION)\n');
 fprintf(fid, 'export CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) -std=c++17 -ffp-contract=off\n');
 fprintf(fid, 'OPENBLAS64 ?= $(firstword $(wildcard /usr/lib/x86_64-linux-gnu/openblas64-pthread/libopenblas64.a /usr/lib/x86_64-linux-gnu/libopenblas64.a))\n');
-fprintf(fid, 'LAPACK = $(OPENBLAS64) -Wl,--exclude-libs,ALL -lgfortran -lpthread -lm\n');
+fprintf(fid, 'LAPACK = -DSPECTRUM_OPENBLAS $(OPENBLAS64) -Wl,--exclude-libs,ALL -lgfortran -lpthread -lm\n');
 fprintf(fid, 'FLAGS = -DMEXAPI_HOST_OCTAVE -Ihost -Wl,--version-script=host/plugin.map\n\n');
 fprintf(fid, 'PLUGINS =%s\n\n', sprintf(' %s.mex', plugins{:, 1}));
 fprintf(fid, 'all: $(PLUGINS) help\n\n');
