@@ -46,6 +46,7 @@ for g = 1:numel(sizes)
   plot(idx, x(idx), '-', 'color', colours(g, :), 'linewidth', 2);
 end
 hold off;
+xlim([0, numel(b) + 1]);
 xlabel('position'); ylabel('value');
 title('groupIsoFit: non-increasing fit within each of three groups');
 file = fullfile(outdir, 'monotone_fit.png');
