@@ -37,9 +37,11 @@ extern "C" MEXAPI_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
 #endif
 }
 
-#if !defined(__linux__)
+#if !defined(__linux__) && defined(MEXAPI_HOST_STANDIN)
 // Windows and macOS hosts read the release and array-API version from this
 // export; Linux hosts read the symbol version "MEX" of mexFunction instead.
+// MATLAB's own mex command links its definition into every plug-in, so only
+// the stand-in build defines it here.
 extern "C" MEXAPI_EXPORT void mexfilerequiredapiversion(unsigned int* release,
                                                         unsigned int* api) {
 #  if defined(_WIN32)

@@ -65,7 +65,7 @@ public:
     SerialLapack& operator=(const SerialLapack&) = delete;
 
 private:
-    int saved_ = 0;
+    [[maybe_unused]] int saved_ = 0;
 };
 
 #endif

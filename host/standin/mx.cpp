@@ -440,7 +440,9 @@ Plugin::Plugin(const std::string& path) : handle_(nullptr), entry_(nullptr) {
 #if defined(_WIN32)
     HMODULE h = LoadLibraryA(path.c_str());
     if (!h) throw std::runtime_error("cannot load " + path);
-    entry_ = reinterpret_cast<decltype(entry_)>(GetProcAddress(h, "mexFunction"));
+    // Through void(*)(): GetProcAddress's generic function type.
+    entry_ = reinterpret_cast<decltype(entry_)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(h, "mexFunction")));
 #else
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) throw std::runtime_error("cannot load " + path + ": " + dlerror());
