@@ -30,7 +30,7 @@ struct CallResult {
     std::string identifier;            // host errors only; empty for mexErrMsgTxt
     std::string message;               // host errors and exceptions
     std::vector<Array> outputs;        // exactly max(nlhs, 1) slots; empty after an error
-    std::size_t strayArrays = 0;       // arrays created in the call, neither output nor destroyed
+    std::size_t strayArrays = 0;       // arrays created in the call, neither in a slot nor destroyed
     std::size_t strayBlocks = 0;       // mxCalloc/mxMalloc blocks still held when the call ended
 
     bool ok() const { return outcome == Outcome::returned; }

@@ -488,19 +488,16 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray*>& inputs) con
     }
     acc.inCall = false;
 
-    if (r.ok()) {
-        for (std::size_t i = 0; i < nslots; ++i) {
-            acc.callArrays.erase(slots[i]);
-            r.outputs.emplace_back(slots[i]);
-        }
-    }
-    // What the call still holds beyond its outputs goes back to the host;
-    // after an error that includes every output.
+    for (std::size_t i = 0; i < nslots; ++i) acc.callArrays.erase(slots[i]);
     r.strayArrays = acc.callArrays.size();
     r.strayBlocks = acc.callBlocks.size();
-    if (!r.ok()) {
-        for (std::size_t i = 0; i < nslots; ++i) acc.callArrays.insert(slots[i]);
-        acc.callArrays.erase(nullptr);
+    // What the call still holds beyond its outputs goes back to the host;
+    // after an error that includes every output.
+    for (std::size_t i = 0; i < nslots; ++i) {
+        if (r.ok())
+            r.outputs.emplace_back(slots[i]);
+        else if (slots[i] && acc.arrays.count(slots[i]))
+            acc.callArrays.insert(slots[i]);
     }
     std::vector<const mxArray*> stray(acc.callArrays.begin(), acc.callArrays.end());
     for (const mxArray* a : stray)

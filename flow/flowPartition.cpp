@@ -1,0 +1,72 @@
+// [val, Z] = flowPartition(CapacityMat, s, t): the maximum s-t flow value of
+// the network whose arc i -> j has capacity CapacityMat(i, j), and the
+// labelling of the nodes by a minimum cut.
+#include "mexapi.h"
+
+#include "max_flow.h"
+#include "min_cut.h"
+#include "network.h"
+
+#include <cstdint>
+
+namespace {
+
+enum { IN_CAPACITY, IN_S, IN_T, IN_END };
+enum { OUT_VAL, OUT_Z, OUT_END };
+
+// A 1-based node number, truncated toward zero, as a 0-based vertex; -1 when
+// it names no node of 1 .. n (NaN included).
+std::int32_t vertexOf(double node, std::uint64_t n) {
+    if (!(node >= 1.0 && node < static_cast<double>(n) + 1.0)) return -1;
+    return static_cast<std::int32_t>(static_cast<std::uint64_t>(node) - 1);
+}
+
+}  // namespace
+
+void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    // ---- check the call
+    if (nrhs != IN_END) mexErrMsgTxt("[val, Z] = flowPartition(CapacityMat, s, t) requires 3 input arguments.");
+    if (nlhs != OUT_END) mexErrMsgTxt("[val, Z] = flowPartition(CapacityMat, s, t) requires 2 output arguments.");
+    const mxArray* capacity = prhs[IN_CAPACITY];
+    const mxArray* sArg = prhs[IN_S];
+    const mxArray* tArg = prhs[IN_T];
+    if (!mxIsSparse(capacity)) mexErrMsgTxt("CoapacityMat must be sparse");
+    if (mexapi::rows(sArg) != 1 || mexapi::rows(tArg) != 1 || mexapi::cols(sArg) != 1 ||
+        mexapi::cols(tArg) != 1)
+        mexErrMsgTxt("s and t must be scalar.");
+    if (mexapi::rows(capacity) != mexapi::cols(capacity)) mexErrMsgTxt("CapacityMat must be square.");
+    const std::uint64_t n = mexapi::cols(capacity);
+
+    // Vertices, positions and labels are 32-bit; node numbers must name nodes.
+    if (n > static_cast<std::uint64_t>(flow::max_list_length))
+        mexErrMsgTxt("CapacityMat must have at most 2147483647 rows and columns.");
+    const std::int32_t s = vertexOf(mxGetScalar(sArg), n);
+    const std::int32_t t = vertexOf(mxGetScalar(tArg), n);
+    if (s < 0 || t < 0) mexErrMsgTxt("s and t must be node numbers from 1 to size(CapacityMat, 1).");
+    if (s == t) mexErrMsgTxt("s and t must be different nodes.");
+
+    // ---- the network: entry (i, j) is the arc i -> j; a sparse logical
+    // matrix holds bytes, not doubles: a true entry is capacity 1
+    flow::network g;
+    bool built;
+    if (mxIsLogical(capacity)) {
+        built = flow::network_from_sparse(g, n, mexapi::jc(capacity), mexapi::ir(capacity),
+                                          reinterpret_cast<const unsigned char*>(mxGetLogicals(capacity)));
+    } else {
+        built = flow::network_from_sparse(g, n, mexapi::jc(capacity), mexapi::ir(capacity),
+                                          mxGetPr(capacity));
+    }
+    // The host's error does not return: release the network before it.
+    if (!built) mexErrMsgTxt("CapacityMat has too many entries in one node's row and column.");
+    if (flow::has_infinite_path(g, s, t)) {
+        g = flow::network();
+        mexErrMsgTxt("The flow is unbounded: CapacityMat has a path of infinite capacities from s to t.");
+    }
+
+    // ---- outputs and the kernel
+    plhs[OUT_VAL] = mxCreateDoubleMatrix(1, 1, mxREAL);
+    plhs[OUT_Z] = mxCreateLogicalMatrix(1, n);
+    double* val = mxGetPr(plhs[OUT_VAL]);
+    unsigned char* labels = reinterpret_cast<unsigned char*>(mxGetLogicals(plhs[OUT_Z]));
+    *val = flow::min_cut(g, labels, s, t);
+}

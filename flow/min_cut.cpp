@@ -1,0 +1,55 @@
+#include "min_cut.h"
+
+#include "max_flow.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace flow {
+
+void check_reachability_from(const network& g, unsigned char* labels, std::int32_t v) {
+    std::fill(labels, labels + g.vertices(), 0);
+    std::vector<std::int32_t> queue(static_cast<std::size_t>(g.vertices()));
+    std::size_t head = 0, tail = 0;
+    labels[v] = 1;
+    queue[tail++] = v;
+    while (head < tail) {
+        const std::int32_t u = queue[head++];
+        const std::int32_t* w = g.usable_to.data() + g.first[u];
+        const std::int32_t* end = w + g.size[u];
+        for (; w != end; ++w)
+            if (*w >= 0 && !labels[*w]) {
+                labels[*w] = 1;
+                queue[tail++] = *w;
+            }
+    }
+}
+
+void check_reachability_to(const network& g, unsigned char* labels, std::int32_t v) {
+    std::fill(labels, labels + g.vertices(), 0);
+    std::vector<std::int32_t> queue(static_cast<std::size_t>(g.vertices()));
+    std::size_t head = 0, tail = 0;
+    labels[v] = 1;
+    queue[tail++] = v;
+    while (head < tail) {
+        const std::int32_t u = queue[head++];
+        const edge* a = g.list(u);
+        const edge* end = a + g.size[u];
+        for (; a != end; ++a)
+            if (!labels[a->to] && g.usable_to[g.partner_index(*a)] >= 0) {
+                labels[a->to] = 1;
+                queue[tail++] = a->to;
+            }
+    }
+}
+
+double min_cut(network& g, unsigned char* labels, std::int32_t s, std::int32_t t) {
+    const double flow = max_flow(g, s, t);
+    if (labels_sink_side)
+        check_reachability_to(g, labels, t);
+    else
+        check_reachability_from(g, labels, s);
+    return flow;
+}
+
+}  // namespace flow

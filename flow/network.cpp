@@ -1,0 +1,105 @@
+#include "network.h"
+
+#include <limits>
+
+namespace flow {
+
+network::network(const std::vector<std::int64_t>& room)
+    : first(room.size() + 1), size(room.size(), 0) {
+    std::int64_t total = 0;
+    for (std::size_t u = 0; u < room.size(); ++u) {
+        first[u] = total;
+        total += room[u];
+    }
+    first[room.size()] = total;
+    arcs.resize(static_cast<std::size_t>(total));
+    usable_to.resize(static_cast<std::size_t>(total));
+}
+
+namespace {
+
+template <class Capacity>
+bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+          Capacity capacity) {
+    // List u receives one arc per entry of row u and one per entry of column u.
+    std::vector<std::int64_t> room(n, 0);
+    for (std::uint64_t j = 0; j < n; ++j) {
+        room[j] += static_cast<std::int64_t>(jc[j + 1] - jc[j]);
+        for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) ++room[ir[k]];
+    }
+    for (std::int64_t r : room)
+        if (r > max_list_length) {
+            g = network();
+            return false;
+        }
+    g = network(room);
+
+    // add_edge(ir[k], j, capacity k) in order, with each list's start and
+    // length side by side: the rows' lists are written in scattered order.
+    struct slot {
+        std::int64_t first;
+        std::int64_t size;
+    };
+    std::vector<slot> at(n);
+    for (std::uint64_t u = 0; u < n; ++u) at[u] = slot{g.first[u], 0};
+    edge* arcs = g.arcs.data();
+    std::int32_t* usable_to = g.usable_to.data();
+    constexpr std::uint64_t ahead = 16;
+    const std::uint64_t stored = jc[n];
+    for (std::uint64_t j = 0; j < n; ++j) {
+        const std::int32_t to = static_cast<std::int32_t>(j);
+        for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
+            if (k + ahead < stored) {
+                const slot& later = at[ir[k + ahead]];
+                __builtin_prefetch(arcs + later.first + later.size, 1);
+                __builtin_prefetch(&at[ir[k + 2 * ahead < stored ? k + 2 * ahead : k]], 1);
+            }
+            const std::int32_t from = static_cast<std::int32_t>(ir[k]);
+            const double cap = capacity(k);
+            slot& f = at[from];
+            slot& b = at[j];
+            const std::int32_t rev = static_cast<std::int32_t>(b.size);  // before, as add_edge
+            const std::int32_t pos = static_cast<std::int32_t>(f.size++);
+            const std::int64_t i = f.first + pos;
+            arcs[i] = edge{to, cap, rev};
+            usable_to[i] = cap > 0 ? to : -1;
+            const std::int64_t r = b.first + b.size++;
+            arcs[r] = edge{from, 0.0, pos};
+            usable_to[r] = -1;
+        }
+    }
+    for (std::uint64_t u = 0; u < n; ++u) g.size[u] = static_cast<std::int32_t>(at[u].size);
+    return true;
+}
+
+}  // namespace
+
+bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc,
+                         const std::uint64_t* ir, const double* values) {
+    return fill(g, n, jc, ir, [values](std::uint64_t k) { return values[k]; });
+}
+
+bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc,
+                         const std::uint64_t* ir, const unsigned char* logicals) {
+    return fill(g, n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; });
+}
+
+bool has_infinite_path(const network& g, std::int32_t s, std::int32_t t) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<unsigned char> seen(static_cast<std::size_t>(g.vertices()), 0);
+    std::vector<std::int32_t> queue{s};
+    seen[s] = 1;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::int32_t u = queue[head];
+        if (u == t) return true;
+        const edge* a = g.list(u);
+        for (std::int32_t i = 0; i < g.size[u]; ++i)
+            if (a[i].cap == inf && !seen[a[i].to]) {
+                seen[a[i].to] = 1;
+                queue.push_back(a[i].to);
+            }
+    }
+    return false;
+}
+
+}  // namespace flow

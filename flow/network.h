@@ -1,0 +1,112 @@
+// Residual network of a capacity graph: every arc list lives in one
+// contiguous array, list u at [first[u], first[u] + size[u]), its room fixed
+// when the network is made. Arcs come in mutually referencing pairs.
+//
+// Beside the arcs, usable_to[i] is arcs[i].to while arcs[i].cap > 0 and -1
+// otherwise: the searches scan these 4 bytes per arc instead of the whole
+// record. Whoever changes a capacity goes through set_cap to keep it so.
+#ifndef FLOW_NETWORK_H
+#define FLOW_NETWORK_H
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace flow {
+
+// One arc of the residual network. Usable exactly when cap > 0 (so zero,
+// negative and NaN capacities never carry flow). Packed to 16 bytes, as the
+// searches are bound by memory traffic; cap is therefore not 8-byte aligned:
+// read and write it as a member, never through a reference or pointer.
+#pragma pack(push, 4)
+struct edge {
+    std::int32_t to;   // head vertex
+    double cap;        // residual capacity
+    std::int32_t rev;  // position of the partner arc within list `to`
+};
+#pragma pack(pop)
+static_assert(sizeof(edge) == 16, "edge must pack into 16 bytes");
+
+// Leaves new elements uninitialised: every arc is written before it is read,
+// and zeroing the arc array first would cost a pass over it.
+template <class T>
+struct uninitialised_allocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = uninitialised_allocator<U>;
+    };
+    uninitialised_allocator() = default;
+    template <class U>
+    uninitialised_allocator(const uninitialised_allocator<U>&) {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
+struct network {
+    std::vector<std::int64_t> first;  // n + 1 list starts; first[n] = room of all lists
+    std::vector<std::int32_t> size;   // arcs in each list so far
+    std::vector<edge, uninitialised_allocator<edge>> arcs;
+    std::vector<std::int32_t, uninitialised_allocator<std::int32_t>> usable_to;
+
+    network() = default;
+    // Vertices 0 .. room.size() - 1, list u with room for room[u] arcs.
+    // Precondition: room.size() and every room[u] at most 2147483647.
+    explicit network(const std::vector<std::int64_t>& room);
+
+    std::int32_t vertices() const { return static_cast<std::int32_t>(size.size()); }
+    edge* list(std::int32_t u) { return arcs.data() + first[u]; }
+    const edge* list(std::int32_t u) const { return arcs.data() + first[u]; }
+    const edge& partner(const edge& a) const { return arcs[first[a.to] + a.rev]; }
+    std::int64_t partner_index(const edge& a) const { return first[a.to] + a.rev; }
+
+    void set_cap(std::int64_t i, double cap) {
+        arcs[i].cap = cap;
+        usable_to[i] = cap > 0 ? arcs[i].to : -1;
+    }
+};
+
+// Appends {to, capacity, |list to|} to list `from`, then {from, 0, its
+// position} to list `to`. For from = to both go to the same list, the first
+// naming itself. Precondition: both lists have room left.
+inline void add_edge(network& g, std::int32_t from, std::int32_t to, double capacity) {
+    const std::int32_t at = g.size[from];
+    const std::int64_t i = g.first[from] + at;
+    g.arcs[i] = edge{to, capacity, g.size[to]};
+    g.usable_to[i] = capacity > 0 ? to : -1;
+    g.size[from] = at + 1;
+    const std::int32_t back = g.size[to];
+    const std::int64_t j = g.first[to] + back;
+    g.arcs[j] = edge{from, 0.0, at};
+    g.usable_to[j] = -1;
+    g.size[to] = back + 1;
+}
+
+// Largest number of arcs one list may hold (positions are 32-bit).
+constexpr std::int64_t max_list_length = 2147483647;
+
+// The network of an n-by-n compressed-sparse-column matrix: the stored entry
+// (ir[k], j) becomes add_edge(ir[k], j, value k), column by column and
+// within a column in storage order. With `logicals`, a stored true is
+// capacity 1 and a stored false capacity 0. Returns false, leaving g empty,
+// when some list would exceed max_list_length arcs.
+// Preconditions: n <= 2147483647, ir[k] < n. Cost: O(n + stored entries).
+bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc,
+                         const std::uint64_t* ir, const double* values);
+bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc,
+                         const std::uint64_t* ir, const unsigned char* logicals);
+
+// True when t can be reached from s along arcs of capacity +Inf alone, that
+// is when the maximum s-t flow is unbounded. Cost: O(n + arcs).
+bool has_infinite_path(const network& g, std::int32_t s, std::int32_t t);
+
+}  // namespace flow
+
+#endif
