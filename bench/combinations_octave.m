@@ -7,12 +7,6 @@
 
 1;  % a script, not a function file
 
-function t = best_time(f, repeats)
-  t = Inf;
-  for r = 1:repeats
-    tic; f(); t = min(t, toc);
-  end
-end
 
 ts = best_time(@() listSubsets(28, 8), 5);
 tn = best_time(@() nchoosek(0:27, 8)', 3);

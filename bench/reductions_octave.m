@@ -7,12 +7,6 @@
 
 1;  % a script, not a function file
 
-function t = best_time(f, repeats)
-  t = Inf;
-  for r = 1:repeats
-    tic; f(); t = min(t, toc);
-  end
-end
 
 rand('seed', 1);
 A = 2 * rand(1e4, 1e4) - 1;                       % 10^8 dense elements

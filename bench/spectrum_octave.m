@@ -9,12 +9,6 @@
 
 1;  % a script, not a function file
 
-function t = best_time(f, repeats)
-  t = Inf;
-  for r = 1:repeats
-    tic; f(); t = min(t, toc);
-  end
-end
 
 function eig_loop(packed, b, count)
   for k = 1:count

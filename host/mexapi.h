@@ -56,6 +56,7 @@ inline std::uint64_t* ir(mxArray* a) { return reinterpret_cast<std::uint64_t*>(m
 // A real (not complex) double array, full or sparse: the only class whose
 // mxGetPr data may be read as doubles.
 inline bool isRealDouble(const mxArray* a) { return mxIsDouble(a) && mxGetPi(a) == nullptr; }
+inline bool isFullRealDouble(const mxArray* a) { return isRealDouble(a) && !mxIsSparse(a); }
 
 }  // namespace mexapi
 

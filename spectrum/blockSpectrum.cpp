@@ -13,7 +13,6 @@ namespace {
 enum { IN_PACKED, IN_SIZES, IN_FLAG };
 enum { OUT_VECTORS, OUT_VALUES };
 
-bool isFullRealDouble(const mxArray* a) { return mexapi::isRealDouble(a) && !mxIsSparse(a); }
 
 // The flag, truncated toward zero, is exactly 1.
 bool wantsVectors(double flag) { return flag >= 1.0 && flag < 2.0; }
@@ -55,7 +54,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const mxArray* packed = prhs[IN_PACKED];
     const mxArray* sizes = prhs[IN_SIZES];
     if (mxIsSparse(packed) || mxIsSparse(sizes)) mexErrMsgTxt("spectrumOf: sparse matrix not allowed.");
-    if (nrhs == 3 && (!mxIsScalar(prhs[IN_FLAG]) || !isFullRealDouble(prhs[IN_FLAG])))
+    if (nrhs == 3 && (!mxIsScalar(prhs[IN_FLAG]) || !mexapi::isFullRealDouble(prhs[IN_FLAG])))
         mexErrMsgTxt("spectrumOf: options must be 0 or 1");
     if (!mexapi::isRealDouble(packed)) mexErrMsgTxt("spectrumOf: blocks must be real double.");
     if (!mexapi::isRealDouble(sizes)) mexErrMsgTxt("spectrumOf: block sizes must be real double.");

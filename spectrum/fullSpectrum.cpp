@@ -15,7 +15,6 @@ enum { OUT_V, OUT_D };
 // The flag's first element, truncated toward zero, is exactly 1.
 bool wantsVectors(double flag) { return flag >= 1.0 && flag < 2.0; }
 
-bool isFullRealDouble(const mxArray* a) { return mexapi::isRealDouble(a) && !mxIsSparse(a); }
 
 }  // namespace
 
@@ -32,7 +31,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     char jobz = 'V';
     if (nrhs == 2) {
         const mxArray* flag = prhs[IN_FLAG];
-        if (!isFullRealDouble(flag) || mexapi::numel(flag) == 0)
+        if (!mexapi::isFullRealDouble(flag) || mexapi::numel(flag) == 0)
             mexErrMsgTxt("spectrumOf: flag must be a non-empty real double array.");
         if (!wantsVectors(mxGetPr(flag)[0])) jobz = 'N';
     }

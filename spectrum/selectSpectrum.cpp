@@ -13,20 +13,19 @@ namespace {
 enum { IN_A, IN_LOWER, IN_UPPER, IN_OPTIONS };
 enum { OUT_Z, OUT_W, OUT_M };
 
-bool isFullRealDouble(const mxArray* a) { return mexapi::isRealDouble(a) && !mxIsSparse(a); }
 
 // First element of a field of options(1), which must be a non-empty real double.
 double optionValue(const mxArray* options, const char* name, const char* missing,
                    const char* invalid) {
     const mxArray* field = mxGetField(options, 0, name);
     if (!field) mexErrMsgTxt(missing);
-    if (!isFullRealDouble(field) || mexapi::numel(field) == 0) mexErrMsgTxt(invalid);
+    if (!mexapi::isFullRealDouble(field) || mexapi::numel(field) == 0) mexErrMsgTxt(invalid);
     return mxGetPr(field)[0];
 }
 
 // First element of input 2 or 3, read only when the selection uses it.
 double boundValue(const mxArray* bound, const char* invalid) {
-    if (!isFullRealDouble(bound) || mexapi::numel(bound) == 0) mexErrMsgTxt(invalid);
+    if (!mexapi::isFullRealDouble(bound) || mexapi::numel(bound) == 0) mexErrMsgTxt(invalid);
     return mxGetPr(bound)[0];
 }
 
