@@ -182,6 +182,7 @@ mxArray* createSparse(mwSize m, mwSize n, mwSize nzmax, mxClassID cls, mxComplex
     NewArray na(cls, {m, n});
     mxArray* a = na.a;
     a->isSparse = true;
+    mul(m, n);  // its element count must be representable, as for a full array
     a->nzmax = std::max<mwSize>(nzmax, 1);
     if (n == std::numeric_limits<mwSize>::max()) tooLarge();
     a->jc = static_cast<mwIndex*>(storage(n + 1, sizeof(mwIndex)));

@@ -6,7 +6,8 @@
 #include <vector>
 
 void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    int action = nrhs > 0 ? static_cast<int>(mxGetScalar(prhs[0])) : 0;
+    const double code = nrhs > 0 ? mxGetScalar(prhs[0]) : 0.0;
+    const int action = code >= 0.0 && code < 100.0 ? static_cast<int>(code) : 99;
     std::vector<double> scratch(16, 1.0);  // must be released however the call ends
     switch (action) {
         case 0:  // fill every slot the host provides

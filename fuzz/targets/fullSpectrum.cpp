@@ -1,0 +1,7 @@
+// fullSpectrum: orders up to 24; the entry leaves its LAPACK workspaces to the host.
+#include "decoder.h"
+
+const fuzz::Profile& fuzz::profile() {
+    static const Profile p{"fullSpectrum", 24, 576, 32, {}, 16u << 20, true};
+    return p;
+}
