@@ -1,7 +1,16 @@
-# flowPartition through the stand-in host against the plain procedure
-# (flow/tests/reference_flow.h) run on the same matrices in the same run.
-mex_benchmark(flow_bench
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/flow_bench.cpp
-  LIBRARIES flow_kernel
-  PLUGINS flowPartition)
-target_include_directories(flow_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../flow/tests)
+# flowPartition through the stand-in host against Boost's max-flow methods
+# (Debian libboost-graph-dev, headers only, in this benchmark only) and the
+# plain procedure (flow/tests/reference_flow.h), on the same matrices in the
+# same run.
+find_package(Boost 1.74)
+if(Boost_FOUND)
+  mex_benchmark(flow_bench
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/flow_bench.cpp
+    LIBRARIES flow_kernel Boost::boost
+    PLUGINS flowPartition)
+  target_include_directories(flow_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../flow/tests)
+  # Boost's graph headers trip this warning in their own iterators.
+  target_compile_options(flow_bench PRIVATE -Wno-maybe-uninitialized)
+else()
+  message(STATUS "flow_bench skipped: Boost (libboost-graph-dev) not found")
+endif()

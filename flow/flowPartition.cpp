@@ -6,8 +6,11 @@
 #include "max_flow.h"
 #include "min_cut.h"
 #include "network.h"
+#include "whole_flow.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -45,17 +48,37 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (s < 0 || t < 0) mexErrMsgTxt("s and t must be node numbers from 1 to size(CapacityMat, 1).");
     if (s == t) mexErrMsgTxt("s and t must be different nodes.");
 
-    // ---- the network: entry (i, j) is the arc i -> j; a sparse logical
-    // matrix holds bytes, not doubles: a true entry is capacity 1
-    flow::network g;
-    bool built;
-    if (mxIsLogical(capacity)) {
-        built = flow::network_from_sparse(g, n, mexapi::jc(capacity), mexapi::ir(capacity),
-                                          reinterpret_cast<const unsigned char*>(mxGetLogicals(capacity)));
-    } else {
-        built = flow::network_from_sparse(g, n, mexapi::jc(capacity), mexapi::ir(capacity),
-                                          mxGetPr(capacity));
+    // Entry (i, j) is the arc i -> j; a sparse logical matrix holds bytes,
+    // not doubles: a true entry is capacity 1.
+    const std::uint64_t* jc = mexapi::jc(capacity);
+    const std::uint64_t* ir = mexapi::ir(capacity);
+    const bool logical = mxIsLogical(capacity);
+    const unsigned char* logicals = logical ? reinterpret_cast<const unsigned char*>(mxGetLogicals(capacity)) : nullptr;
+    const double* values = logical ? nullptr : mxGetPr(capacity);
+
+    // ---- whole-number capacities on graphs where it pays: the search-tree
+    // engine, with the procedure's val and Z
+    if (flow::search_trees_pay(n, jc, ir, s, t)) {
+        std::vector<unsigned char> side;
+        const flow::whole_result whole = logical ? flow::whole_min_cut(n, jc, ir, logicals, s, t, side)
+                                                 : flow::whole_min_cut(n, jc, ir, values, s, t, side);
+        if (whole.outcome == flow::whole_outcome::unbounded) {
+            std::vector<unsigned char>().swap(side);
+            mexErrMsgTxt("The flow is unbounded: CapacityMat has a path of infinite capacities from s to t.");
+        }
+        if (whole.outcome == flow::whole_outcome::finished) {
+            plhs[OUT_VAL] = mxCreateDoubleMatrix(1, 1, mxREAL);
+            plhs[OUT_Z] = mxCreateLogicalMatrix(1, n);
+            *mxGetPr(plhs[OUT_VAL]) = whole.value;
+            std::copy(side.begin(), side.end(), reinterpret_cast<unsigned char*>(mxGetLogicals(plhs[OUT_Z])));
+            return;
+        }
     }
+
+    // ---- otherwise: the network and Dinic's method
+    flow::network g;
+    const bool built = logical ? flow::network_from_sparse(g, n, jc, ir, logicals)
+                               : flow::network_from_sparse(g, n, jc, ir, values);
     // The host's error does not return: release the network before it.
     if (!built) mexErrMsgTxt("CapacityMat has too many entries in one node's row and column.");
     if (flow::has_infinite_path(g, s, t)) {

@@ -8,6 +8,12 @@
 %   cut. Only stored entries are arcs; an entry that is zero, negative or
 %   NaN, and a diagonal entry, never carries flow.
 %
+%   Speed: when every capacity is a whole number or Inf (finite ones
+%   summing below 2^53) and many nodes have an arc from s or to t, as in
+%   image and volume segmentation, a faster search-tree method (Boykov and
+%   Kolmogorov) computes the flow instead. val and Z are the same, bit for
+%   bit, as Dinic's method gives; only the time differs.
+%
 %   Inputs
 %     CapacityMat  n-by-n sparse matrix of capacities. Its real part is
 %                  used (an imaginary part is ignored). A sparse logical

@@ -216,18 +216,23 @@ TEST(FlowPartitionGateway, MillionNodePath) {
 }
 
 // Whole calls against the procedure run on the same matrix: the same bits
-// of val and the same labels (including the network's arc order).
+// of val and the same labels (including the network's arc order). Whole
+// numbers take the search-tree engine where s and t have many arcs (small
+// matrices) and Dinic's method where they have few (the larger ones).
 TEST(FlowPartitionGateway, MatchesTheProcedureOnRandomMatrices) {
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<double> u(0, 1);
-    for (int trial = 0; trial < 300; ++trial) {
-        const mwSize n = 2 + rng() % 30;
+    for (int trial = 0; trial < 600; ++trial) {
+        const bool whole = trial % 2 == 1;
+        const mwSize n = trial % 4 == 3 ? 100 + rng() % 100 : 2 + rng() % 30;
+        const double density = n > 50 ? 0.03 : 0.2;
         std::vector<Entry> e;
         for (mwIndex i = 0; i < n; ++i)
             for (mwIndex j = 0; j < n; ++j)
-                if (u(rng) < 0.2) {
+                if (u(rng) < density) {
                     const double x = u(rng);
-                    e.push_back({i, j, x < 0.05 ? 0.0 : x < 0.1 ? -x : x < 0.12 ? nan_ : 4 * u(rng)});
+                    const double c = whole ? std::floor(1 + 9 * u(rng)) : 4 * u(rng);
+                    e.push_back({i, j, x < 0.05 ? 0.0 : x < 0.1 ? -x : x < 0.12 ? nan_ : c});
                 }
         Array m = sparse(n, n, e);
         const double s = 1 + static_cast<double>(rng() % n);
@@ -246,6 +251,26 @@ TEST(FlowPartitionGateway, MatchesTheProcedureOnRandomMatrices) {
         std::memcpy(&want_bits, &want, 8);
         ASSERT_EQ(got_bits, want_bits) << "trial " << trial << ": " << r.val << " vs " << want;
         ASSERT_EQ(r.z, std::vector<bool>(labels.begin(), labels.end())) << "trial " << trial;
+    }
+}
+
+// Networks the fuzzer found: the search-tree engine once read before its arc
+// array on the first and never returned on the second.
+TEST(FlowPartitionGateway, FuzzerFoundNetworksMatchTheProcedure) {
+    const std::vector<std::vector<Entry>> cases = {
+        {{0, 1, 1}, {1, 3, 1}, {1, 4, 4}, {4, 5, 5}, {3, 2, 1}, {2, 1, 1}},
+        {{0, 1, 2}, {1, 3, 3}, {2, 4, 1}, {3, 4, 2}, {4, 5, 5}, {3, 2, 1}},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        Array m = sparse(6, 6, cases[k]);
+        reference::graph g = reference::from_sparse(6, reinterpret_cast<const std::uint64_t*>(mxGetJc(m.get())),
+                                                    reinterpret_cast<const std::uint64_t*>(mxGetIr(m.get())),
+                                                    mxGetPr(m.get()));
+        std::vector<unsigned char> labels;
+        const double want = reference::min_cut(g, labels, 0, 5, flow::labels_sink_side);
+        const result r = call(inputs(std::move(m), scalar(1), scalar(6)));
+        EXPECT_EQ(r.val, want) << "network " << k;
+        EXPECT_EQ(r.z, std::vector<bool>(labels.begin(), labels.end())) << "network " << k;
     }
 }
 

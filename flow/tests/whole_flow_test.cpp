@@ -1,0 +1,244 @@
+// The whole-number engine against the plain procedure and the Dinic kernel:
+// the same bits of val and the same labels on random networks, the rule
+// that decides which inputs it takes, and unbounded flows. Built twice:
+// with either side of the cut labelled.
+#include "max_flow.h"
+#include "min_cut.h"
+#include "network.h"
+#include "reference_flow.h"
+#include "whole_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#if FLOW_LABEL_SINK_SIDE
+#  define FLOW_SUITE(name) name##SinkSide
+#else
+#  define FLOW_SUITE(name) name##SourceSide
+#endif
+
+namespace {
+
+const double inf = std::numeric_limits<double>::infinity();
+const double nan_ = std::numeric_limits<double>::quiet_NaN();
+
+std::uint64_t bits(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+struct entry {
+    std::uint64_t from, to;
+    double cap;
+};
+
+// Compressed sparse columns, rows ascending within a column, repeats kept.
+struct sparse_matrix {
+    std::uint64_t n = 0;
+    std::vector<std::uint64_t> jc, ir;
+    std::vector<double> pr;
+};
+
+sparse_matrix to_sparse(std::uint64_t n, std::vector<entry> entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
+        return std::tie(a.to, a.from) < std::tie(b.to, b.from);
+    });
+    sparse_matrix m;
+    m.n = n;
+    m.jc.assign(n + 1, 0);
+    for (const entry& e : entries) {
+        m.ir.push_back(e.from);
+        m.pr.push_back(e.cap);
+        ++m.jc[e.to + 1];
+    }
+    for (std::uint64_t j = 0; j < n; ++j) m.jc[j + 1] += m.jc[j];
+    return m;
+}
+
+flow::whole_result whole(const sparse_matrix& m, int s, int t, std::vector<unsigned char>& labels) {
+    return flow::whole_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), s, t, labels);
+}
+
+bool infinite_path(const sparse_matrix& m, int s, int t) {
+    flow::network g;
+    flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data());
+    return flow::has_infinite_path(g, s, t);
+}
+
+// The engine finishes with the procedure's val bits and labels, and so
+// does the Dinic kernel; with a path of infinite arcs it says unbounded.
+void expect_procedure(const sparse_matrix& m, int s, int t, bool with_reference, const std::string& what) {
+    std::vector<unsigned char> labels;
+    const flow::whole_result r = whole(m, s, t, labels);
+    if (infinite_path(m, s, t)) {
+        ASSERT_EQ(r.outcome, flow::whole_outcome::unbounded) << what;
+        return;
+    }
+    ASSERT_EQ(r.outcome, flow::whole_outcome::finished) << what;
+
+    flow::network g;
+    ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data()));
+    std::vector<unsigned char> dinic(m.n);
+    const double val = flow::min_cut(g, dinic.data(), s, t);
+    if (with_reference) {
+        reference::graph ref = reference::from_sparse(m.n, m.jc.data(), m.ir.data(), m.pr.data());
+        std::vector<unsigned char> expected;
+        const double want = reference::min_cut(ref, expected, s, t, flow::labels_sink_side);
+        ASSERT_EQ(bits(val), bits(want)) << what;
+        ASSERT_EQ(dinic, expected) << what;
+    }
+    ASSERT_EQ(bits(r.value), bits(val)) << what << ": " << r.value << " vs " << val;
+    ASSERT_EQ(labels, dinic) << what;
+}
+
+double uniform(std::mt19937_64& rng) { return std::uniform_real_distribution<double>(0, 1)(rng); }
+
+struct random_family {
+    const char* name;
+    int max_n;
+    double density;
+    double unusable;    // share of stored zeros, negatives and NaN
+    double infinite;    // share of +Inf
+    double parallel;    // chance of a repeated entry
+    int components;     // arcs only within node groups (i mod components)
+    double max_cap;     // whole capacities 1 .. max_cap
+};
+
+// Thousands of small networks, each family stressing one feature.
+TEST(FLOW_SUITE(FlowWholeNumbers), SameValAndLabelsAsTheProcedure) {
+    const std::vector<random_family> families = {
+        {"small capacities", 30, 0.15, 0.0, 0.0, 0.0, 1, 10},
+        {"stored zeros, negatives, NaN", 30, 0.2, 0.3, 0.0, 0.0, 1, 10},
+        {"self-loops and parallel arcs", 25, 0.25, 0.05, 0.0, 0.3, 1, 5},
+        {"infinite arcs", 25, 0.15, 0.05, 0.15, 0.1, 1, 10},
+        {"sparse, t often unreachable", 40, 0.05, 0.1, 0.02, 0.0, 1, 10},
+        {"several components", 40, 0.2, 0.05, 0.02, 0.1, 3, 20},
+        {"unit capacities, dense", 20, 0.5, 0.0, 0.0, 0.2, 1, 1},
+        {"capacities up to 2^34", 20, 0.2, 0.1, 0.05, 0.1, 1, 17179869184.0},
+    };
+    std::mt19937_64 rng(424242);
+    for (const random_family& f : families) {
+        for (int trial = 0; trial < 600; ++trial) {
+            const int n = 2 + static_cast<int>(rng() % (f.max_n - 1));
+            std::vector<entry> entries;
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) {
+                    if ((i - j) % f.components != 0 || uniform(rng) >= f.density) continue;
+                    for (int copy = 0; copy == 0 || uniform(rng) < f.parallel; ++copy) {
+                        const double u = uniform(rng);
+                        double c;
+                        if (u < f.unusable)
+                            c = u < f.unusable / 3 ? 0.0 : u < f.unusable * 2 / 3 ? -std::floor(1 + 5 * uniform(rng)) : nan_;
+                        else if (u < f.unusable + f.infinite)
+                            c = inf;
+                        else
+                            c = std::floor(1 + f.max_cap * uniform(rng));
+                        entries.push_back({std::uint64_t(i), std::uint64_t(j), c});
+                    }
+                }
+            const int s = static_cast<int>(rng() % n);
+            int t = static_cast<int>(rng() % (n - 1));
+            if (t >= s) ++t;
+            expect_procedure(to_sparse(n, entries), s, t, true, std::string(f.name) + " #" + std::to_string(trial));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Grids with terminal arcs, as in segmentation: many orphans and adoptions.
+TEST(FLOW_SUITE(FlowWholeNumbers), SegmentationGridsMatchTheKernel) {
+    std::mt19937_64 rng(5);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int side = 5 + static_cast<int>(rng() % 20), pixels = side * side, n = pixels + 2;
+        const int max_cap = trial % 2 ? 3 : 100;
+        auto cap = [&] { return std::floor(1 + max_cap * uniform(rng)); };
+        std::vector<entry> entries;
+        for (int p = 0; p < pixels; ++p) {
+            const int r = p / side, c = p % side;
+            const std::uint64_t v = p + 1;
+            if (uniform(rng) < 0.6) entries.push_back({0, v, cap()});
+            if (uniform(rng) < 0.6) entries.push_back({v, std::uint64_t(n - 1), cap()});
+            if (r > 0) entries.push_back({v, v - side, cap()});
+            if (c > 0) entries.push_back({v, v - 1, cap()});
+            if (c + 1 < side) entries.push_back({v, v + 1, cap()});
+            if (r + 1 < side) entries.push_back({v, v + side, cap()});
+        }
+        expect_procedure(to_sparse(n, entries), 0, n - 1, trial < 10, "grid #" + std::to_string(trial));
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Which inputs the engine takes: any fraction, or finite sums from 2^53 on,
+// go to the Dinic kernel; unusable and infinite entries do not.
+TEST(FLOW_SUITE(FlowWholeNumbers), TakesWholeNumbersOnly) {
+    const double two53 = 9007199254740992.0;
+    const struct {
+        const char* name;
+        std::uint64_t n;
+        std::vector<entry> entries;
+        flow::whole_outcome outcome;
+        double val;
+    } cases[] = {
+        {"whole", 3, {{0, 1, 2}, {1, 2, 5}}, flow::whole_outcome::finished, 2},
+        {"fraction on the path", 3, {{0, 1, 2.5}, {1, 2, 5}}, flow::whole_outcome::declined, 0},
+        {"fraction on a self-loop", 3, {{0, 1, 2}, {1, 1, 0.5}, {1, 2, 5}}, flow::whole_outcome::declined, 0},
+        {"fraction into s", 3, {{1, 0, 0.5}, {0, 1, 2}, {1, 2, 5}}, flow::whole_outcome::declined, 0},
+        {"fractional negative, NaN, zero", 3, {{0, 1, -0.5}, {0, 1, nan_}, {1, 2, 0}, {1, 2, 4}, {0, 1, 3}},
+         flow::whole_outcome::finished, 3},
+        {"sum just below 2^53", 3, {{0, 1, two53 - 2}, {1, 2, 1}}, flow::whole_outcome::finished, 1},
+        {"sum at 2^53", 3, {{0, 1, two53 - 1}, {1, 2, 1}}, flow::whole_outcome::declined, 0},
+        {"huge flow", 3, {{0, 1, two53 / 2 - 1}, {1, 2, two53 / 2}}, flow::whole_outcome::finished, two53 / 2 - 1},
+        {"infinite arcs in series with finite", 4, {{0, 1, inf}, {1, 2, 7}, {2, 3, inf}, {1, 3, 1}},
+         flow::whole_outcome::finished, 8},
+        {"infinite path", 3, {{0, 1, inf}, {1, 2, inf}, {0, 2, 1}}, flow::whole_outcome::unbounded, 0},
+        {"infinite arc s -> t", 2, {{0, 1, inf}}, flow::whole_outcome::unbounded, 0},
+        {"parallel infinite arcs", 3, {{0, 1, inf}, {0, 1, inf}, {1, 2, 3}, {1, 2, inf}, {1, 2, inf}},
+         flow::whole_outcome::unbounded, 0},
+        {"no arcs", 2, {}, flow::whole_outcome::finished, 0},
+    };
+    for (const auto& c : cases) {
+        const sparse_matrix m = to_sparse(c.n, c.entries);
+        std::vector<unsigned char> labels;
+        const flow::whole_result r = whole(m, 0, static_cast<int>(c.n) - 1, labels);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        if (c.outcome == flow::whole_outcome::finished) {
+            EXPECT_EQ(r.value, c.val) << c.name;
+            flow::network g;
+            flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data());
+            std::vector<unsigned char> want(c.n);
+            EXPECT_EQ(bits(flow::min_cut(g, want.data(), 0, static_cast<int>(c.n) - 1)), bits(r.value)) << c.name;
+            EXPECT_EQ(labels, want) << c.name;
+        } else {
+            EXPECT_TRUE(labels.empty()) << c.name;
+        }
+    }
+
+    // Rows out of order within a column: not the host's layout, declined.
+    const sparse_matrix m{3, {0, 0, 2, 3}, {1, 0, 1}, {1, 2, 4}};
+    std::vector<unsigned char> labels;
+    EXPECT_EQ(flow::whole_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), 0, 2, labels).outcome,
+              flow::whole_outcome::declined);
+}
+
+TEST(FLOW_SUITE(FlowWholeNumbers), LogicalMatrixIsUnitCapacity) {
+    const sparse_matrix m = to_sparse(4, {{0, 1, 1}, {0, 2, 0}, {1, 3, 1}, {2, 3, 1}, {1, 1, 1}, {0, 3, 1}, {1, 2, 1}});
+    std::vector<unsigned char> logicals(m.pr.size()), a, b;
+    for (std::size_t k = 0; k < m.pr.size(); ++k) logicals[k] = m.pr[k] != 0;
+    const flow::whole_result x = flow::whole_min_cut(m.n, m.jc.data(), m.ir.data(), logicals.data(), 0, 3, a);
+    const flow::whole_result y = whole(m, 0, 3, b);
+    EXPECT_EQ(x.outcome, flow::whole_outcome::finished);
+    EXPECT_EQ(x.value, 2.0);
+    EXPECT_EQ(y.value, 2.0);
+    EXPECT_EQ(a, b);
+}
+
+}  // namespace
