@@ -5,6 +5,7 @@
 #include "min_cut.h"
 #include "network.h"
 #include "reference_flow.h"
+#include "sparse_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +20,14 @@
 #include <vector>
 
 // Suite names tell which side of the cut the build labels.
-#if FLOW_LABEL_SINK_SIDE
-#  define FLOW_SUITE(name) name##SinkSide
-#else
-#  define FLOW_SUITE(name) name##SourceSide
-#endif
-
 namespace {
+
+using flow_test::bits;
+using flow_test::sparse_matrix;
 
 const double inf = std::numeric_limits<double>::infinity();
 const double nan_ = std::numeric_limits<double>::quiet_NaN();
 const double big = static_cast<double>(flow::INF);
-
-std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
 
 // The packed record's cap is not 8-byte aligned: read it by value, never
 // bind a reference to it (as the test macros would).
@@ -45,6 +37,10 @@ struct arc {
     int from, to;
     double cap;
 };
+
+sparse_matrix to_sparse(std::uint64_t n, std::vector<arc> entries) {
+    return flow_test::to_sparse(n, std::move(entries));
+}
 
 // A network from arcs in the given order, as add_edge calls.
 flow::network make_network(int n, const std::vector<arc>& arcs) {
@@ -60,29 +56,6 @@ std::vector<int> marked(const std::vector<unsigned char>& labels) {
     for (std::size_t i = 0; i < labels.size(); ++i)
         if (labels[i]) v.push_back(static_cast<int>(i));
     return v;
-}
-
-// Compressed sparse columns with entries in column order (duplicates kept).
-struct sparse_matrix {
-    std::uint64_t n = 0;
-    std::vector<std::uint64_t> jc, ir;
-    std::vector<double> pr;
-};
-
-sparse_matrix to_sparse(std::uint64_t n, std::vector<arc> entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const arc& a, const arc& b) {
-        return std::tie(a.to, a.from) < std::tie(b.to, b.from);
-    });
-    sparse_matrix m;
-    m.n = n;
-    m.jc.assign(n + 1, 0);
-    for (const arc& e : entries) {
-        m.ir.push_back(static_cast<std::uint64_t>(e.from));
-        m.pr.push_back(e.cap);
-        ++m.jc[e.to + 1];
-    }
-    for (std::uint64_t j = 0; j < n; ++j) m.jc[j + 1] += m.jc[j];
-    return m;
 }
 
 // Runs both implementations on the same matrix and requires the same flow

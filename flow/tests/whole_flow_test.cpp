@@ -6,6 +6,7 @@
 #include "min_cut.h"
 #include "network.h"
 #include "reference_flow.h"
+#include "sparse_fixture.h"
 #include "whole_flow.h"
 
 #include <gtest/gtest.h>
@@ -19,49 +20,21 @@
 #include <tuple>
 #include <vector>
 
-#if FLOW_LABEL_SINK_SIDE
-#  define FLOW_SUITE(name) name##SinkSide
-#else
-#  define FLOW_SUITE(name) name##SourceSide
-#endif
-
 namespace {
+
+using flow_test::bits;
+using flow_test::sparse_matrix;
 
 const double inf = std::numeric_limits<double>::infinity();
 const double nan_ = std::numeric_limits<double>::quiet_NaN();
-
-std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
 
 struct entry {
     std::uint64_t from, to;
     double cap;
 };
 
-// Compressed sparse columns, rows ascending within a column, repeats kept.
-struct sparse_matrix {
-    std::uint64_t n = 0;
-    std::vector<std::uint64_t> jc, ir;
-    std::vector<double> pr;
-};
-
 sparse_matrix to_sparse(std::uint64_t n, std::vector<entry> entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
-        return std::tie(a.to, a.from) < std::tie(b.to, b.from);
-    });
-    sparse_matrix m;
-    m.n = n;
-    m.jc.assign(n + 1, 0);
-    for (const entry& e : entries) {
-        m.ir.push_back(e.from);
-        m.pr.push_back(e.cap);
-        ++m.jc[e.to + 1];
-    }
-    for (std::uint64_t j = 0; j < n; ++j) m.jc[j + 1] += m.jc[j];
-    return m;
+    return flow_test::to_sparse(n, std::move(entries));
 }
 
 flow::whole_result whole(const sparse_matrix& m, int s, int t, std::vector<unsigned char>& labels) {
