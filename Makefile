@@ -37,13 +37,15 @@ clean:
 	rm -rf $(BUILD)
 
 # Reliability (fuzz/README.md): the whole suite built with AddressSanitizer
-# and UBSan, and every plug-in's fuzzer for FUZZ_SECONDS (default 45) each.
+# and UBSan (without the cross builds of platforms/, which carry no
+# sanitizers and ran in `make test`), and every plug-in's fuzzer for
+# FUZZ_SECONDS (default 45) each.
 SANITIZE_BUILD ?= build-sanitize
 
 .PHONY: test-sanitize fuzz
 
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -DMEXTOOLBOX_SANITIZE=ON -DMEXTOOLBOX_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(SANITIZE_BUILD) -DMEXTOOLBOX_SANITIZE=ON -DMEXTOOLBOX_BENCH=OFF -DMEXTOOLBOX_PLATFORMS=OFF $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --test-dir $(SANITIZE_BUILD) -j $(JOBS) --output-on-failure
 
