@@ -10,6 +10,7 @@
 //              layer (capacities 1..20), s before the first, t after the last;
 //   Fractional Random with capacities in (0, 1): the Dinic path, against the
 //              procedure only.
+//   ConvertRandom  flow::network_from_sparse alone on the Random matrix.
 // The procedure takes about a minute on Grid and Volume: there it runs on
 // GridSmall (300x300) and VolumeSmall (40^3), with the call on the same.
 //
@@ -394,6 +395,18 @@ void BM_Fractional(benchmark::State& state) {
     compare(state, p, {method::procedure});
 }
 
+// flow::network_from_sparse alone on the Random matrix (the Dinic path's
+// conversion), in this process, a fresh network each run.
+void BM_ConvertRandom(benchmark::State& state) {
+    static const problem p = random(true);
+    const matrix_view m = view(p);
+    for (auto _ : state) {
+        flow::network g;
+        flow::network_from_sparse(g, m.n, m.jc, m.ir, m.pr);
+        benchmark::DoNotOptimize(g.arcs.data());
+    }
+}
+
 BENCHMARK(BM_Grid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GridSmall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Volume)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -401,6 +414,7 @@ BENCHMARK(BM_VolumeSmall)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_Random)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Layered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Fractional)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConvertRandom)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

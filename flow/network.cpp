@@ -36,6 +36,8 @@ bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint6
 
     // add_edge(ir[k], j, capacity k) in order, with each list's start and
     // length side by side: the rows' lists are written in scattered order.
+    // usable_to follows in one sweep after: a second scattered stream of
+    // writes here cost more than reading the arcs again.
     struct slot {
         std::int64_t first;
         std::int64_t size;
@@ -43,7 +45,6 @@ bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint6
     std::vector<slot> at(n);
     for (std::uint64_t u = 0; u < n; ++u) at[u] = slot{g.first[u], 0};
     edge* arcs = g.arcs.data();
-    std::int32_t* usable_to = g.usable_to.data();
     constexpr std::uint64_t ahead = 16;
     const std::uint64_t stored = jc[n];
     for (std::uint64_t j = 0; j < n; ++j) {
@@ -60,15 +61,14 @@ bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint6
             slot& b = at[j];
             const std::int32_t rev = static_cast<std::int32_t>(b.size);  // before, as add_edge
             const std::int32_t pos = static_cast<std::int32_t>(f.size++);
-            const std::int64_t i = f.first + pos;
-            arcs[i] = edge{to, cap, rev};
-            usable_to[i] = cap > 0 ? to : -1;
-            const std::int64_t r = b.first + b.size++;
-            arcs[r] = edge{from, 0.0, pos};
-            usable_to[r] = -1;
+            arcs[f.first + pos] = edge{to, cap, rev};
+            arcs[b.first + b.size++] = edge{from, 0.0, pos};
         }
     }
     for (std::uint64_t u = 0; u < n; ++u) g.size[u] = static_cast<std::int32_t>(at[u].size);
+    std::int32_t* usable_to = g.usable_to.data();
+    const std::int64_t total = g.first[n];
+    for (std::int64_t i = 0; i < total; ++i) usable_to[i] = arcs[i].cap > 0 ? arcs[i].to : -1;
     return true;
 }
 
