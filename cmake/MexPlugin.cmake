@@ -1,8 +1,12 @@
-# mex_plugin(<name> SOURCES <gateway sources> [LIBRARIES <kernel libraries>])
+# mex_plugin(<name> [LIBRARIES <kernel libraries>])
+# mex_plugin(<name> SOURCES <sources> [LIBRARIES <libraries>])   (test plug-ins)
 #
 # Builds the one gateway twice: <name>.mexa64 against the stand-in host in
 # build/mex (target <name>_mex) and, when Octave is found, <name>.mex against
 # Octave in build/octave with its help file beside it (target <name>_octave).
+# A toolbox plug-in takes its gateway from its row of plugins.tsv
+# (cmake/Plugins.cmake); only a plug-in without a row (the host's probe) names
+# its SOURCES. Both get the host sources of the table's row *.
 
 set(MEXAPI_DIR ${CMAKE_CURRENT_LIST_DIR}/../host)
 get_filename_component(MEXAPI_DIR ${MEXAPI_DIR} ABSOLUTE)
@@ -26,10 +30,18 @@ endif()
 
 function(mex_plugin name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBRARIES" ${ARGN})
+  if(name IN_LIST MEXTOOLBOX_PLUGINS)
+    if(P_SOURCES)
+      message(FATAL_ERROR "mex_plugin(${name}): its sources are those of its row in ${MEXTOOLBOX_PLUGIN_TABLE}, not SOURCES")
+    endif()
+    set(P_SOURCES ${PLUGIN_${name}_GATEWAY})
+  elseif(NOT P_SOURCES)
+    message(FATAL_ERROR "mex_plugin(${name}) in ${CMAKE_CURRENT_LIST_FILE}: ${name} has no row in ${MEXTOOLBOX_PLUGIN_TABLE}")
+  endif()
   set_property(GLOBAL APPEND PROPERTY MEX_PLUGINS ${name})
   set(plugin_map ${MEXAPI_DIR}/plugin.map)
 
-  add_library(${name}_mex MODULE ${P_SOURCES} ${MEXAPI_DIR}/entry.cpp)
+  add_library(${name}_mex MODULE ${P_SOURCES} ${MEXTOOLBOX_HOST_SOURCES})
   target_include_directories(${name}_mex PRIVATE ${MEXAPI_DIR})
   target_compile_definitions(${name}_mex PRIVATE MEXAPI_HOST_STANDIN=1)
   target_link_libraries(${name}_mex PRIVATE ${P_LIBRARIES} mx mex)
@@ -38,7 +50,7 @@ function(mex_plugin name)
     LIBRARY_OUTPUT_DIRECTORY ${MEX_DIR} LINK_DEPENDS ${plugin_map})
 
   if(MEXTOOLBOX_OCTAVE)
-    add_library(${name}_octave MODULE ${P_SOURCES} ${MEXAPI_DIR}/entry.cpp)
+    add_library(${name}_octave MODULE ${P_SOURCES} ${MEXTOOLBOX_HOST_SOURCES})
     target_include_directories(${name}_octave PRIVATE ${MEXAPI_DIR} ${OCTAVE_INCLUDE_DIRS})
     target_compile_definitions(${name}_octave PRIVATE MEXAPI_HOST_OCTAVE=1)
     target_link_directories(${name}_octave PRIVATE ${OCTAVE_LIBDIR})
