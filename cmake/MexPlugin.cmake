@@ -66,6 +66,35 @@ function(mex_plugin name)
   endif()
 endfunction()
 
+# mex_plugin_from_table(<name>): a row of plugins.tsv that its folder's
+# CMakeLists.txt does not build (or a folder without one) is built from the
+# row alone: its kernel sources as the library <name>_kernel, and for a row
+# that needs LAPACK the eigen kernels' library (binding, error handler).
+function(mex_plugin_from_table name)
+  mextoolbox_kernel_sources(sources ${name})
+  set(libs "")
+  if(sources)
+    add_library(${name}_kernel STATIC ${sources})
+    target_include_directories(${name}_kernel PUBLIC ${MEXAPI_DIR}/../${PLUGIN_${name}_FOLDER})
+    list(APPEND libs ${name}_kernel)
+  endif()
+  if(PLUGIN_${name}_LAPACK)
+    list(APPEND libs spectrum_kernels)
+  endif()
+  mex_plugin(${name} LIBRARIES ${libs})
+  target_include_directories(${name}_mex PRIVATE ${MEXAPI_DIR}/../${PLUGIN_${name}_FOLDER})
+  if(TARGET ${name}_octave)
+    target_include_directories(${name}_octave PRIVATE ${MEXAPI_DIR}/../${PLUGIN_${name}_FOLDER})
+  endif()
+  if(PLUGIN_${name}_LAPACK)
+    foreach(t ${name}_mex ${name}_octave)
+      if(TARGET ${t})
+        target_link_options(${t} PRIVATE -Wl,--exclude-libs,ALL)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 # mex_gtest(<target> SOURCES <files> [LIBRARIES <libs>] [PLUGINS <plugin names>])
 #
 # A GoogleTest executable. With PLUGINS it is a gateway test: it links the

@@ -1,7 +1,8 @@
 function built = buildToolbox(outdir, names)
 % buildToolbox  Compile the toolbox's plug-ins from source with this host's mex.
 %
-%   buildToolbox            builds all nine plug-ins into the folder of this file
+%   buildToolbox            builds every plug-in of the table (plugins.tsv) made for
+%                           this platform into the folder of this file
 %   buildToolbox(outdir)    builds them into outdir
 %   buildToolbox(outdir, names)   builds only the plug-ins named in the cell array names
 %   built = buildToolbox(...)     returns the names built
@@ -14,20 +15,27 @@ function built = buildToolbox(outdir, names)
 %   Debian's 64-bit-integer OpenBLAS statically, with its symbols kept local
 %   to each plug-in, so that Octave's own 32-bit-integer LAPACK, loaded under
 %   the same names, cannot be called in its place. Every build compiles C++17
-%   with -ffp-contract=off (several results are fixed to the bit).
+%   without floating-point contraction (several results are fixed to the
+%   bit): -ffp-contract=off, or /fp:strict with Visual Studio.
 %
 %   The help files (<name>.m, in this folder) must stay beside the plug-ins:
 %   when outdir is another folder they are copied there.
 %
 %   Adding a plug-in:
-%     1. Write its kernel as plain C++ in a folder of the source tree (it never
-%        includes a host header) and its gateway as <folder>/<name>.cpp, which
-%        includes "mexapi.h" and defines mexGateway(nlhs, plhs, nrhs, prhs).
-%     2. Add a row {name, folder, needsLapack} to the table below. Every .cpp
-%        file of the folder that is not another plug-in's gateway is compiled
-%        in as kernel source.
-%     3. Add mex_plugin(<name> ...) to <folder>/CMakeLists.txt for the tested
-%        builds, and write the help file toolbox/<name>.m.
+%     1. Its folder in the source tree: the kernel as plain C++ (it never
+%        includes a host header) and the gateway <name>.cpp, which includes
+%        "mexapi.h" and defines mexGateway(nlhs, plhs, nrhs, prhs).
+%     2. Its row in plugins.tsv, at the top of the tree: name, folder,
+%        gateway, kernel sources, platforms, whether it needs LAPACK. This
+%        script, the package, the CMake builds, the fuzzers and the cross
+%        builds all read this table; a source it names that does not exist
+%        is an error.
+%     3. Its help file toolbox/<name>.m, and its line in Contents.m.
+%   Nothing else is needed to build it, here or in the tested builds. Its
+%   tests go into <folder>/CMakeLists.txt and its fuzz profile into
+%   fuzz/targets/<name>.cpp (ARCHITECTURE.md).
+%
+%   names = buildToolbox('-list')  returns the names of the table's plug-ins.
 %
 %   Example:
 %     buildToolbox(tempdir, {'matrixMagnitude'});
@@ -35,29 +43,31 @@ function built = buildToolbox(outdir, names)
 %
 %   See also Contents.
 
-plugins = {
-  % name             folder          needs LAPACK
-  'flowPartition',   'flow',         false
-  'listSubsets',     'combinations', false
-  'listMultisets',   'combinations', false
-  'groupIsoFit',     'isotone',      false
-  'fullSpectrum',    'spectrum',     true
-  'selectSpectrum',  'spectrum',     true
-  'blockSpectrum',   'spectrum',     true
-  'matrixMagnitude', 'reductions',   false
-  'commonFactors',   'reductions',   false
-};
-
 here = fileparts(mfilename('fullpath'));
 root = fileparts(here);
 hostdir = fullfile(root, 'host');
-if nargin == 2 && strcmp(outdir, '-makefile')
-  writePackageMakefile(names, root, plugins);
+[plugins, hostSources] = readPluginTable(root);
+if nargin == 1 && strcmp(outdir, '-list')
   built = plugins(:, 1)';
   return;
 end
+if nargin == 2 && strcmp(outdir, '-makefile')
+  writePackageMakefile(names, root, plugins, hostSources);
+  built = plugins(:, 1)';
+  return;
+end
+platform = thisPlatform();
 if nargin < 1 || isempty(outdir), outdir = here; end
-if nargin < 2, names = plugins(:, 1)'; end
+if nargin < 2
+  names = {};
+  for row = 1:size(plugins, 1)
+    if any(strcmp(plugins{row, 5}, platform))
+      names{end + 1} = plugins{row, 1}; %#ok<AGROW>
+    else
+      fprintf('buildToolbox: %s is not built for %s (plugins.tsv)\n', plugins{row, 1}, platform);
+    end
+  end
+end
 if ~exist(outdir, 'dir'), mkdir(outdir); end
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 
@@ -67,9 +77,11 @@ for k = 1:numel(names)
   if isempty(row)
     error('buildToolbox:unknown', 'buildToolbox: no plug-in named %s', names{k});
   end
-  [name, folder, lapack] = plugins{row, :};
-  sources = pluginSources(root, folder, name, plugins);
-  sources{end + 1} = fullfile(hostdir, 'entry.cpp');
+  [name, folder, gateway, kernel, platforms, lapack] = plugins{row, :};
+  if ~any(strcmp(platforms, platform))
+    error('buildToolbox:platform', 'buildToolbox: %s is not built for %s (plugins.tsv)', name, platform);
+  end
+  sources = [pluginSources(root, folder, gateway, kernel), hostSources];
   fprintf('buildToolbox: %s\n', name);
   if isOctave
     buildOctave(name, sources, lapack, hostdir, outdir);
@@ -84,15 +96,86 @@ for k = 1:numel(names)
 end
 end
 
-function sources = pluginSources(root, folder, name, plugins)
-% The gateway first, then every other .cpp of the folder that is not a gateway.
-files = dir(fullfile(root, folder, '*.cpp'));
-gateways = strcat(plugins(:, 1), '.cpp');
-sources = {fullfile(root, folder, [name '.cpp'])};
-for f = 1:numel(files)
-  if ~any(strcmp(files(f).name, gateways))
-    sources{end + 1} = fullfile(root, folder, files(f).name); %#ok<AGROW>
+function sources = pluginSources(root, folder, gateway, kernel)
+% The gateway first, then the kernel sources, as the table lists them.
+sources = [{fullfile(root, folder, gateway)}, inFolder(root, folder, kernel)];
+end
+
+function paths = inFolder(root, folder, files)
+paths = cell(1, numel(files));
+for k = 1:numel(files)
+  paths{k} = fullfile(root, folder, files{k});
+end
+end
+
+function [plugins, hostSources] = readPluginTable(root)
+% plugins.tsv: one row per plug-in (name, folder, gateway, kernel sources,
+% platforms, lapack), blank-separated columns, comma-separated items; the row
+% named * lists the host sources of every plug-in. Rows {name, folder,
+% gateway, {kernel}, {platforms}, needsLapack}; every file must exist.
+file = fullfile(root, 'plugins.tsv');
+fid = fopen(file, 'r');
+if fid < 0
+  error('buildToolbox:table', 'buildToolbox: the table of plug-ins %s cannot be read', file);
+end
+text = fread(fid, Inf, '*char')';
+fclose(fid);
+lines = regexp(text, '\r?\n', 'split');
+plugins = cell(0, 6);
+hostSources = [];
+for k = 1:numel(lines)
+  line = strtrim(lines{k});
+  if isempty(line) || line(1) == '#', continue; end
+  where = sprintf('%s:%d', file, k);
+  f = regexp(line, '\s+', 'split');
+  if numel(f) ~= 6
+    error('buildToolbox:table', '%s: %d columns, not 6 (name folder gateway kernel platforms lapack)', where, numel(f));
   end
+  [name, folder, gateway] = f{1:3};
+  if ~exist(fullfile(root, folder), 'dir')
+    error('buildToolbox:table', '%s: %s: folder %s does not exist', where, name, fullfile(root, folder));
+  end
+  kernel = {};
+  if ~strcmp(f{4}, '-'), kernel = regexp(f{4}, ',', 'split'); end
+  for s = 1:numel(kernel)
+    mustExist(where, name, 'source', fullfile(root, folder, kernel{s}));
+  end
+  if strcmp(name, '*')
+    hostSources = inFolder(root, folder, kernel);
+    continue;
+  end
+  if any(strcmp(plugins(:, 1), name))
+    error('buildToolbox:table', '%s: %s has a second row', where, name);
+  end
+  mustExist(where, name, 'gateway', fullfile(root, folder, gateway));
+  mustExist(where, name, 'help file', fullfile(root, 'toolbox', [name '.m']));
+  platforms = regexp(f{5}, ',', 'split');
+  if ~all(ismember(platforms, {'linux', 'macos', 'windows'}))
+    error('buildToolbox:table', '%s: %s: platforms %s are not among linux, macos, windows', where, name, f{5});
+  end
+  if ~any(strcmp(f{6}, {'yes', 'no'}))
+    error('buildToolbox:table', '%s: %s: lapack is ''%s'', not yes or no', where, name, f{6});
+  end
+  plugins(end + 1, :) = {name, folder, gateway, kernel, platforms, strcmp(f{6}, 'yes')}; %#ok<AGROW>
+end
+if ~iscell(hostSources)
+  error('buildToolbox:table', 'buildToolbox: %s has no row * (the host sources of every plug-in)', file);
+end
+end
+
+function mustExist(where, name, what, path)
+if exist(path, 'file') ~= 2
+  error('buildToolbox:table', '%s: %s: %s %s does not exist', where, name, what, path);
+end
+end
+
+function platform = thisPlatform()
+if ispc()
+  platform = 'windows';
+elseif ismac()
+  platform = 'macos';
+else
+  platform = 'linux';
 end
 end
 
@@ -120,8 +203,10 @@ end
 
 function buildMatlab(name, sources, lapack, hostdir, outdir)
 flags = {'-R2017b', '-DMEXAPI_HOST_MATLAB', ['-I' hostdir], '-outdir', outdir, '-output', name};
-if ispc()
-  flags{end + 1} = 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise';
+if ispc() && ~usesMinGW()
+  % /fp:strict: Visual Studio before 2022 contracts into fused multiply-adds
+  % under /fp:precise.
+  flags{end + 1} = 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:strict';
 else
   flags{end + 1} = 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off';
 end
@@ -132,7 +217,13 @@ end
 mex(flags{:}, sources{:});
 end
 
-function writePackageMakefile(file, root, plugins)
+function yes = usesMinGW()
+% MATLAB's mex on Windows may be set up with MinGW-w64 instead of Visual Studio.
+config = mex.getCompilerConfigurations('C++', 'Selected');
+yes = ~isempty(config) && ~isempty(strfind(lower(config(1).ShortName), 'mingw'));
+end
+
+function writePackageMakefile(file, root, plugins, hostSources)
 % The package's src/Makefile: the same plug-ins and sources as above, paths
 % relative to src/, built with mkoctfile --mex; the help files are put into
 % inst/<arch>/, which Octave's pkg installs beside the plug-ins.
@@ -147,10 +238,10 @@ fprintf(fid, 'FLAGS = -DMEXAPI_HOST_OCTAVE -Ihost -Wl,--version-script=host/plug
 fprintf(fid, 'PLUGINS =%s\n\n', sprintf(' %s.mex', plugins{:, 1}));
 fprintf(fid, 'all: $(PLUGINS) help\n\n');
 for row = 1:size(plugins, 1)
-  [name, folder, lapack] = plugins{row, :};
-  sources = pluginSources(root, folder, name, plugins);
+  [name, folder, gateway, kernel, ~, lapack] = plugins{row, :};
+  sources = [pluginSources(root, folder, gateway, kernel), hostSources];
   rel = strrep(sources, [root filesep], '');
-  fprintf(fid, '%s.mex:%s host/entry.cpp\n', name, sprintf(' %s', rel{:}));
+  fprintf(fid, '%s.mex:%s\n', name, sprintf(' %s', rel{:}));
   if lapack
     fprintf(fid, '\t$(MKOCTFILE) --mex $(FLAGS) -o $@ $^ $(LAPACK)\n\n');
   else

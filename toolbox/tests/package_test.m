@@ -13,8 +13,10 @@ unwind_protect
   pkg('local_list', fullfile(tmp, 'octave_packages'));
   pkg('install', tarball);
   pkg('load', 'mextoolbox');
-  names = {'flowPartition', 'listSubsets', 'listMultisets', 'groupIsoFit', 'fullSpectrum', ...
-           'selectSpectrum', 'blockSpectrum', 'matrixMagnitude', 'commonFactors'};
+  % Every function of the table of plug-ins, installed with its help.
+  addpath(fullfile(root, 'toolbox'), '-end');
+  names = buildToolbox('-list');
+  rmpath(fullfile(root, 'toolbox'));
   for k = 1:numel(names)
     w = which(names{k});
     assert(strncmp(w, tmp, numel(tmp)) && strcmp(w(end-3:end), '.mex'), [names{k} ' from ' w]);
