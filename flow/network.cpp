@@ -2,6 +2,10 @@
 
 #include <limits>
 
+#if !defined(__GNUC__) && (defined(_M_X64) || defined(_M_IX86))
+#  include <xmmintrin.h>
+#endif
+
 namespace flow {
 
 network::network(const std::vector<std::int64_t>& room)
@@ -17,6 +21,18 @@ network::network(const std::vector<std::int64_t>& room)
 }
 
 namespace {
+
+// A hint that *p is about to be written. GCC and clang have the builtin;
+// Visual Studio has only the SSE instruction's intrinsic.
+inline void prefetch_for_write(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p, 1);
+#elif defined(_M_X64) || defined(_M_IX86)
+    _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0);
+#else
+    (void)p;
+#endif
+}
 
 template <class Capacity>
 bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
@@ -52,8 +68,8 @@ bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint6
         for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
             if (k + ahead < stored) {
                 const slot& later = at[ir[k + ahead]];
-                __builtin_prefetch(arcs + later.first + later.size, 1);
-                __builtin_prefetch(&at[ir[k + 2 * ahead < stored ? k + 2 * ahead : k]], 1);
+                prefetch_for_write(arcs + later.first + later.size);
+                prefetch_for_write(&at[ir[k + 2 * ahead < stored ? k + 2 * ahead : k]]);
             }
             const std::int32_t from = static_cast<std::int32_t>(ir[k]);
             const double cap = capacity(k);
