@@ -27,12 +27,12 @@
 %     val  the maximum flow value, a double. Fractional capacities are
 %          summed in the order the flow is found, so val is reproducible to
 %          the last bit. Beyond 2^53 it is the sum computed in doubles.
-%     Z    1-by-n logical row. On Linux, Z(v) is true exactly when node v
-%          can be reached from s along arcs with residual capacity left
-%          after the maximum flow (the source side of a minimum cut; Z(s)
-%          is true). On macOS, Z(v) is true exactly when t can be reached
-%          from v that way (the sink side; Z(t) is true). A node on
-%          neither side, such as one without arcs, is false.
+%     Z    1-by-n logical row. On Linux and Windows, Z(v) is true exactly
+%          when node v can be reached from s along arcs with residual
+%          capacity left after the maximum flow (the source side of a
+%          minimum cut; Z(s) is true). On macOS, Z(v) is true exactly when
+%          t can be reached from v that way (the sink side; Z(t) is true).
+%          A node on neither side, such as one without arcs, is false.
 %
 %   Errors
 %     [val, Z] = flowPartition(CapacityMat, s, t) requires 3 input arguments.
@@ -51,6 +51,6 @@
 %
 %   Example
 %     C = sparse([1 1 2], [2 3 3], [3 1 2], 3, 3);   % arcs 1->2, 1->3, 2->3
-%     [val, Z] = flowPartition(C, 1, 3)              % val = 3; on Linux Z = [1 1 0]
+%     [val, Z] = flowPartition(C, 1, 3)              % val = 3; Z = [1 1 0] (macOS: [0 0 1])
 %
 %   See also sparse, digraph.

@@ -10,12 +10,17 @@
 #if defined(__linux__)
 #  include <sys/mman.h>
 #  include <unistd.h>
+#elif defined(_WIN32)
+#  define NOMINMAX
+#  include <windows.h>
 #endif
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
+
+#if defined(__linux__) || defined(_WIN32)
 
 #if defined(__linux__)
 
@@ -45,6 +50,48 @@ private:
     char* base_ = nullptr;
     bool ready_ = false;
 };
+
+#else
+
+// Windows: one section of windowBytes mapped at consecutive addresses of a
+// range found free by reserving and releasing it (windowBytes is a multiple
+// of the 64 KiB allocation granularity).
+class RepeatedWindow {
+public:
+    RepeatedWindow(std::size_t windowBytes, std::size_t windows) : bytes_(windowBytes), total_(windowBytes * windows) {
+        section_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      static_cast<DWORD>(bytes_), nullptr);
+        if (!section_) return;
+        for (int attempt = 0; attempt < 4 && !ready_; ++attempt) {
+            void* range = VirtualAlloc(nullptr, total_, MEM_RESERVE, PAGE_NOACCESS);
+            if (!range) return;
+            VirtualFree(range, 0, MEM_RELEASE);
+            base_ = static_cast<char*>(range);
+            for (mapped_ = 0; mapped_ < windows; ++mapped_)
+                if (!MapViewOfFileEx(section_, FILE_MAP_WRITE, 0, 0, bytes_, base_ + mapped_ * bytes_)) break;
+            ready_ = mapped_ == windows;
+            if (!ready_) unmap();  // another mapping took part of the range: try again
+        }
+    }
+    ~RepeatedWindow() {
+        unmap();
+        if (section_) CloseHandle(section_);
+    }
+    bool ready() const { return ready_; }
+    double* data() const { return reinterpret_cast<double*>(base_); }
+
+private:
+    void unmap() {
+        for (std::size_t w = 0; w < mapped_; ++w) UnmapViewOfFile(base_ + w * bytes_);
+        mapped_ = 0;
+    }
+    std::size_t bytes_, total_, mapped_ = 0;
+    HANDLE section_ = nullptr;
+    char* base_ = nullptr;
+    bool ready_ = false;
+};
+
+#endif
 
 // k = 1: element e is the value e, and 2^31 + 2^17 elements end with a whole
 // 1 MiB window of values above 2^31.

@@ -214,4 +214,23 @@ TEST(FLOW_SUITE(FlowWholeNumbers), LogicalMatrixIsUnitCapacity) {
     EXPECT_EQ(a, b);
 }
 
+// A path of 10^6 vertices: the search tree from s grows 10^6 deep and the
+// labelling walks it; neither may recurse (a Windows thread has 1 MiB of
+// stack). The bottleneck arc 600000 -> 600001 is the cut.
+TEST(FLOW_SUITE(FlowWholeNumbers), MillionVertexPathNeedsNoDeepStack) {
+    const std::uint64_t n = 1000000;
+    std::vector<entry> entries;
+    for (std::uint64_t i = 0; i + 1 < n; ++i) entries.push_back({i, i + 1, i == 600000 ? 2.0 : 5.0});
+    const sparse_matrix m = to_sparse(n, std::move(entries));
+    std::vector<unsigned char> labels;
+    const flow::whole_result r = whole(m, 0, static_cast<int>(n - 1), labels);
+    ASSERT_EQ(r.outcome, flow::whole_outcome::finished);
+    EXPECT_EQ(r.value, 2.0);
+    ASSERT_EQ(labels.size(), n);
+    const auto marked = std::count(labels.begin(), labels.end(), 1);
+    EXPECT_EQ(marked, flow::labels_sink_side ? static_cast<long long>(n - 600001) : 600001);
+    EXPECT_EQ(labels[flow::labels_sink_side ? n - 1 : 0], 1);
+    EXPECT_EQ(labels[600000], flow::labels_sink_side ? 0 : 1);
+}
+
 }  // namespace
