@@ -31,9 +31,10 @@ function built = buildToolbox(outdir, names)
 %        builds all read this table; a source it names that does not exist
 %        is an error.
 %     3. Its help file toolbox/<name>.m, and its line in Contents.m.
-%   Nothing else is needed to build it, here or in the tested builds. Its
-%   tests go into <folder>/CMakeLists.txt and its fuzz profile into
-%   fuzz/targets/<name>.cpp (ARCHITECTURE.md).
+%   Nothing else is needed to build it, with this script or with CMake. The
+%   source tree's own checks want more, and name what is missing: its tests
+%   (<folder>/CMakeLists.txt, and <folder>/tests/<name>_gateway_test.cpp for
+%   Windows), its fuzz profile fuzz/targets/<name>.cpp (ARCHITECTURE.md).
 %
 %   names = buildToolbox('-list')  returns the names of the table's plug-ins.
 %
