@@ -40,6 +40,7 @@ const standin::Plugin& plugin() {
 
 std::vector<const mxArray*> raw(const std::vector<Array>& a) {
     std::vector<const mxArray*> v;
+    v.reserve(a.size());
     for (const Array& x : a) v.push_back(x.get());
     return v;
 }
@@ -184,6 +185,7 @@ TEST(FlowPartitionGateway, LogicalMatrixIsUnitCapacity) {
     // Entries (1,2), (1,3), (2,4), (3,4), (2,3) and a diagonal one.
     const std::vector<std::pair<mwIndex, mwIndex>> at = {{0, 1}, {0, 2}, {1, 3}, {2, 3}, {1, 2}, {2, 2}};
     std::vector<Entry> same;
+    same.reserve(at.size());
     for (auto& p : at) same.push_back({p.first, p.second, 1.0});
     const result a = call(inputs(sparseLogical(4, 4, at), scalar(1), scalar(4)));
     const result b = call(inputs(sparse(4, 4, same), scalar(1), scalar(4)));

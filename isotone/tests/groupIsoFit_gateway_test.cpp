@@ -24,6 +24,7 @@ const standin::Plugin& plugin() {
 
 CallResult call(int nlhs, const std::vector<Array>& in) {
     std::vector<const mxArray*> raw;
+    raw.reserve(in.size());
     for (const Array& a : in) raw.push_back(a.get());
     return plugin().call(nlhs, raw);
 }

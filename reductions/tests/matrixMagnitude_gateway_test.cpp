@@ -33,7 +33,12 @@ double norm(const std::vector<const mxArray*>& in, int nlhs = 1) {
     return mxGetPr(out)[0];
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+    std::uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
 
 TEST(MatrixMagnitudeGateway, RefusesBadCallsInOrder) {
     const std::string tooManyIn = "magnitudeOf: requires at most 1 input arguments.";

@@ -27,6 +27,7 @@ inline const standin::Plugin& plugin(const std::string& name) {
 
 inline CallResult call(const std::string& name, int nlhs, const std::vector<const Array*>& in) {
     std::vector<const mxArray*> raw;
+    raw.reserve(in.size());
     for (const Array* a : in) raw.push_back(a->get());
     return plugin(name).call(nlhs, raw);
 }
