@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench package clean
+.PHONY: all deps build test demo bench package tidy clean
 
 all: build
 
@@ -29,6 +29,10 @@ demo: build
 
 package: deps
 	scripts/make-package $(BUILD)
+
+# clang-tidy's checks (.clang-tidy) over the project's sources; any finding fails.
+tidy: deps
+	TIDY_JOBS=$(JOBS) scripts/run-clang-tidy
 
 bench: build
 	@for b in $$(find $(BUILD)/bench -maxdepth 1 -type f -executable | sort); do echo "== $$b"; $$b || exit 1; done

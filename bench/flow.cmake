@@ -9,8 +9,10 @@ if(Boost_FOUND)
     LIBRARIES flow_kernel Boost::boost
     PLUGINS flowPartition)
   target_include_directories(flow_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../flow/tests)
-  # Boost's graph headers trip this warning in their own iterators.
-  target_compile_options(flow_bench PRIVATE -Wno-maybe-uninitialized)
+  # Boost's graph headers trip this g++ warning in their own iterators.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(flow_bench PRIVATE -Wno-maybe-uninitialized)
+  endif()
 else()
   message(STATUS "flow_bench skipped: Boost (libboost-graph-dev) not found")
 endif()

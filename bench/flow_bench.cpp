@@ -56,6 +56,13 @@ namespace {
 using namespace testing_arrays;
 using Clock = std::chrono::steady_clock;
 
+bool sameBits(double a, double b) {
+    std::uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
 struct arc {
     std::uint64_t from, to;
     double cap;
@@ -116,6 +123,7 @@ problem random(bool whole) {
         at.erase(std::unique(at.begin(), at.end()), at.end());
     }
     std::vector<arc> arcs;
+    arcs.reserve(at.size());
     for (auto& e : at) arcs.push_back({e.first, e.second, whole ? double(cap(rng)) : fraction(rng)});
     return {toSparse(n, arcs), scalar(1), scalar(2)};
 }
@@ -303,7 +311,7 @@ outcome run_apart(method how, const problem& p) {
     return o;
 }
 
-void compare(benchmark::State& state, const problem& p, std::vector<method> others) {
+void compare(benchmark::State& state, const problem& p, const std::vector<method>& others) {
     const matrix_view m = view(p);
     std::vector<double> total(4, 0), build(4, 0), peak(4, 0);
     for (auto _ : state) {
@@ -314,7 +322,7 @@ void compare(benchmark::State& state, const problem& p, std::vector<method> othe
         }
         for (method how : others) {
             const outcome o = run_apart(how, p);
-            if (o.val != call.val || (how == method::procedure && (std::memcmp(&o.val, &call.val, 8) != 0 ||
+            if (o.val != call.val || (how == method::procedure && (!sameBits(o.val, call.val) ||
                                                                     o.labels != call.labels))) {
                 state.SkipWithError("a method disagrees with the call");
                 return;

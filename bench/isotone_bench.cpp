@@ -53,7 +53,8 @@ const mxArray* weights() {
 const mxArray* boundaries() {
     static Array I = [] {
         Array a(mxCreateDoubleMatrix(groups + 1, 1, mxREAL));
-        for (std::uint64_t k = 0; k <= groups; ++k) mxGetPr(a.get())[k] = static_cast<double>(k * (n / groups));
+        const std::uint64_t size = n / groups;
+        for (std::uint64_t k = 0; k <= groups; ++k) mxGetPr(a.get())[k] = static_cast<double>(k * size);
         return a;
     }();
     return I.get();
@@ -86,7 +87,7 @@ void compare(benchmark::State& state, const std::vector<const mxArray*>& inputs)
         const double* weight = mxGetPr(r.out(1)) + blocks;
         longest = 0;  // with unit weights a pool's weight is its length
         for (std::uint64_t t = 0; t < blocks; ++t)
-            longest = std::max(longest, static_cast<std::uint64_t>(weight[t] + 0.5));
+            longest = std::max(longest, static_cast<std::uint64_t>(std::llround(weight[t])));
         referenceTime += seconds(t0, t1);
         callTime += seconds(t1, t2);
         state.SetIterationTime(seconds(t1, t2));

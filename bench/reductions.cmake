@@ -3,6 +3,5 @@
 mex_benchmark(reductions_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/reductions_bench.cpp
   PLUGINS matrixMagnitude commonFactors)
-# The reference loops must be compiled like the kernels: no contraction, no
-# fast-math, so the comparison is loop against loop.
-target_compile_options(reductions_bench PRIVATE -ffp-contract=off -fno-fast-math)
+# The reference loops are compiled like the kernels (cmake/BuildFlags.cmake):
+# no contraction, no fast-math, so the comparison is loop against loop.

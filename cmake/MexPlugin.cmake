@@ -51,7 +51,8 @@ function(mex_plugin name)
 
   if(MEXTOOLBOX_OCTAVE)
     add_library(${name}_octave MODULE ${P_SOURCES} ${MEXTOOLBOX_HOST_SOURCES})
-    target_include_directories(${name}_octave PRIVATE ${MEXAPI_DIR} ${OCTAVE_INCLUDE_DIRS})
+    target_include_directories(${name}_octave PRIVATE ${MEXAPI_DIR})
+    target_include_directories(${name}_octave SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIRS})
     target_compile_definitions(${name}_octave PRIVATE MEXAPI_HOST_OCTAVE=1)
     target_link_directories(${name}_octave PRIVATE ${OCTAVE_LIBDIR})
     target_link_libraries(${name}_octave PRIVATE ${P_LIBRARIES} octinterp octave)
@@ -95,12 +96,16 @@ function(mex_plugin_from_table name)
   endif()
 endfunction()
 
-# mex_gtest(<target> SOURCES <files> [LIBRARIES <libs>] [PLUGINS <plugin names>])
+# mex_gtest(<target> SOURCES <files> [LIBRARIES <libs>] [PLUGINS <plugin names>]
+#           [FUNCTIONS <toolbox functions>])
 #
 # A GoogleTest executable. With PLUGINS it is a gateway test: it links the
 # stand-in host, finds the plug-ins in build/mex and is built after them.
+# FUNCTIONS names the toolbox functions its tests cover; they prefix every
+# CTest name (flowPartition.<Suite>.<Test>), so `ctest -R <function>` runs
+# every test of a function.
 function(mex_gtest target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;PLUGINS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;PLUGINS;FUNCTIONS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gtest_main)
   if(T_PLUGINS)
@@ -111,7 +116,11 @@ function(mex_gtest target)
       add_dependencies(${target} ${p}_mex)
     endforeach()
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+  set(prefix "")
+  foreach(f ${T_FUNCTIONS})
+    string(APPEND prefix "${f}.")
+  endforeach()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}")
 endfunction()
 
 # octave_test(<name> <script.m>): runs the script in octave-cli with the

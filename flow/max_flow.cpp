@@ -8,8 +8,11 @@ namespace flow {
 namespace {
 
 constexpr double push_limit = static_cast<double>(INF);
-constexpr double exact_below = 9007199254740992.0;           // 2^53
-constexpr double sums_below = exact_below - 4294967296.0;    // room for the roundings
+// Runs of INF-pushes are done at once while every sum they make stays below
+// 2^53: there the grid divides INF and add_repeatedly rounds like the single
+// steps. No margin below 2^53: a run that ends between 2^53 - 2^32 and 2^53
+// is still exact, and filling it by its bottleneck would round differently.
+constexpr double exact_below = 9007199254740992.0;  // 2^53
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 }  // namespace
@@ -141,10 +144,10 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
             if (exact) {
                 const std::uint64_t k = static_cast<std::uint64_t>(m) / static_cast<std::uint64_t>(INF);
                 const double kc = static_cast<double>(k * static_cast<std::uint64_t>(INF));
-                if (flow + kc >= sums_below) exact = false;
+                if (flow + kc >= exact_below) exact = false;
                 for (std::int32_t i = 1; exact && i <= depth; ++i) {
                     const double r = arcs[back[i]].cap;
-                    if (r != infinity && r + kc >= sums_below) exact = false;
+                    if (r != infinity && r + kc >= exact_below) exact = false;
                 }
                 if (exact) {
                     p = push{push_limit, k};

@@ -76,7 +76,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
 double max_flow(network& g, std::int32_t s, std::int32_t t);
 
 // x + c + c + ... (k times), each sum rounded as it is made, in O(log) steps.
-// Preconditions: x >= 0, c a positive integer, x + k·c below 2^53 - 2^32.
+// Preconditions: x >= 0, c a positive integer, x + k·c below 2^53.
 double add_repeatedly(double x, double c, std::uint64_t k);
 
 }  // namespace flow

@@ -231,6 +231,7 @@ mxArray* decodeRecord(std::uint8_t kind, Reader& in, const Profile& p, int depth
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
     std::vector<const char*> cnames;
+    cnames.reserve(names.size());
     for (const std::string& s : names) cnames.push_back(s.c_str());
     standin::Array a(mxCreateStructMatrix(1, 1, static_cast<int>(cnames.size()), cnames.data()));
     if (dims.size() != 2 || dims[0] != 1 || dims[1] != 1) {
@@ -365,11 +366,16 @@ void Writer::dims(std::uint8_t kind, const std::vector<std::uint64_t>& d) {
 }
 
 void Writer::value(double v) {
-    for (std::uint8_t c = 0; c < IntBase; ++c)
-        if (std::memcmp(&specials[c], &v, sizeof v) == 0) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (std::uint8_t c = 0; c < IntBase; ++c) {
+        std::uint64_t special;
+        std::memcpy(&special, &specials[c], sizeof special);
+        if (special == bits) {
             bytes_.push_back(c);
             return;
         }
+    }
     if (v == std::floor(v) && v >= -intOffset && v < 128 - intOffset) {
         bytes_.push_back(static_cast<std::uint8_t>(IntBase + static_cast<int>(v) + intOffset));
         return;

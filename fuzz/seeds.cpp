@@ -28,7 +28,7 @@ Writer call(int nlhs, int nrhs) { return Writer(nlhs, nrhs); }
 
 Cases flowPartition() {
     Cases c;
-    auto net = [&](const char* name, std::uint64_t n, std::vector<E> arcs, double s, double t,
+    auto net = [&](const char* name, std::uint64_t n, const std::vector<E>& arcs, double s, double t,
                    std::uint8_t kind = fuzz::Double) {
         c.emplace_back(name, call(2, 3).sparse(n, n, arcs, kind).scalar(s).scalar(t));
     };

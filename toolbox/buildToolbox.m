@@ -180,6 +180,14 @@ else
 end
 end
 
+function flags = cxxFlags()
+% The language and code-generation flags of every g++/clang build made here
+% (Octave, MATLAB on Linux and macOS, the package's Makefile): results are
+% fixed to the bit, so no contraction into fused multiply-adds. The CMake
+% builds set the same in cmake/BuildFlags.cmake.
+flags = '-std=c++17 -ffp-contract=off -fno-fast-math';
+end
+
 function buildOctave(name, sources, lapack, hostdir, outdir)
 flags = {'-DMEXAPI_HOST_OCTAVE', ['-I' hostdir]};
 if isunix() && ~ismac()
@@ -198,7 +206,7 @@ if lapack
 end
 old = getenv('CXXFLAGS');
 cleanup = onCleanup(@() setenv('CXXFLAGS', old));
-setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' -std=c++17 -ffp-contract=off']);
+setenv('CXXFLAGS', [strtrim(mkoctfile('-p', 'CXXFLAGS')) ' ' cxxFlags()]);
 mex(flags{:}, '-o', fullfile(outdir, [name '.mex']), sources{:});
 end
 
@@ -209,7 +217,7 @@ if ispc() && ~usesMinGW()
   % under /fp:precise.
   flags{end + 1} = 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:strict';
 else
-  flags{end + 1} = 'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off';
+  flags{end + 1} = ['CXXFLAGS=$CXXFLAGS ' cxxFlags()];
 end
 if lapack
   flags{end + 1} = '-lmwlapack';
@@ -232,7 +240,7 @@ fid = fopen(file, 'w');
 fprintf(fid, '# Written by buildToolbox(''-makefile'', ...): builds every plug-in with mkoctfile --mex.\n');
 fprintf(fid, 'MKOCTFILE ?= mkoctfile\n');
 fprintf(fid, 'ARCH := $(shell $(MKOCTFILE) -p CANONICAL_HOST_TYPE)-$(shell $(MKOCTFILE) -p API_VERSION)\n');
-fprintf(fid, 'export CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) -std=c++17 -ffp-contract=off\n');
+fprintf(fid, 'export CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) %s\n', cxxFlags());
 fprintf(fid, 'OPENBLAS64 ?= $(firstword $(wildcard /usr/lib/x86_64-linux-gnu/openblas64-pthread/libopenblas64.a /usr/lib/x86_64-linux-gnu/libopenblas64.a))\n');
 fprintf(fid, 'LAPACK = -DSPECTRUM_OPENBLAS $(OPENBLAS64) -Wl,--exclude-libs,ALL -lgfortran -lpthread -lm\n');
 fprintf(fid, 'FLAGS = -DMEXAPI_HOST_OCTAVE -Ihost -Wl,--version-script=host/plugin.map\n\n');

@@ -1,4 +1,5 @@
 #include "arrays.h"
+#include "gateway.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,10 @@ using namespace testing_arrays;
 using standin::CallResult;
 using standin::Outcome;
 using standin::Plugin;
+using testing_gateway::expectFailure;
 
-const Plugin& subsetsPlugin() {
-    static const Plugin p(pluginPath("listSubsets"));
-    return p;
-}
-const Plugin& multisetsPlugin() {
-    static const Plugin p(pluginPath("listMultisets"));
-    return p;
-}
+const Plugin& subsetsPlugin() { return testing_gateway::plugin("listSubsets"); }
+const Plugin& multisetsPlugin() { return testing_gateway::plugin("listMultisets"); }
 
 CallResult callWith(const Plugin& p, double n, double k, int nlhs = 1) {
     return p.call(nlhs, args(scalar(n), scalar(k)));
@@ -67,15 +63,6 @@ void expectMatrix(const CallResult& r, std::uint64_t rows, std::uint64_t cols, c
     EXPECT_FALSE(mxIsSparse(c));
     EXPECT_EQ(dims(c), (std::vector<mwSize>{rows, cols}));
     EXPECT_EQ(values(c), v);
-    EXPECT_EQ(r.strayArrays, 0u);
-    EXPECT_EQ(r.strayBlocks, 0u);
-}
-
-void expectFailure(const CallResult& r, Outcome outcome, const std::string& id, const std::string& message) {
-    EXPECT_EQ(r.outcome, outcome);
-    EXPECT_EQ(r.identifier, id);
-    EXPECT_EQ(r.message, message);
-    EXPECT_TRUE(r.outputs.empty());
     EXPECT_EQ(r.strayArrays, 0u);
     EXPECT_EQ(r.strayBlocks, 0u);
 }

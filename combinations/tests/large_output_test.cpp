@@ -41,6 +41,8 @@ public:
         if (base_) munmap(base_, total_);
         if (fd_ >= 0) close(fd_);
     }
+    RepeatedWindow(const RepeatedWindow&) = delete;
+    RepeatedWindow& operator=(const RepeatedWindow&) = delete;
     bool ready() const { return ready_; }
     double* data() const { return reinterpret_cast<double*>(base_); }
 

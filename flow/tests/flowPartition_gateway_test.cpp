@@ -1,6 +1,7 @@
 // flowPartition through the stand-in host: the checks in their order with
 // their messages, the outputs, and whole calls against the plain procedure.
 #include "arrays.h"
+#include "gateway.h"
 #include "min_cut.h"
 #include "reference_flow.h"
 
@@ -33,16 +34,9 @@ const char* const kSame = "s and t must be different nodes.";
 const char* const kUnbounded =
     "The flow is unbounded: CapacityMat has a path of infinite capacities from s to t.";
 
-const standin::Plugin& plugin() {
-    static standin::Plugin p(pluginPath("flowPartition"));
-    return p;
-}
+using testing_gateway::raw;
 
-std::vector<const mxArray*> raw(const std::vector<Array>& a) {
-    std::vector<const mxArray*> v;
-    for (const Array& x : a) v.push_back(x.get());
-    return v;
-}
+const standin::Plugin& plugin() { return testing_gateway::plugin("flowPartition"); }
 
 std::vector<Array> inputs(Array c, Array s, Array t) {
     std::vector<Array> v;
@@ -57,15 +51,11 @@ Array path3() { return sparse(3, 3, {{0, 1, 1}, {1, 2, 2}}); }
 // The call fails with exactly this message, no identifier, and the host is
 // left as before: no output, no array, no allocator block.
 void expect_error(int nlhs, const std::vector<Array>& args, const char* message, const char* name) {
+    SCOPED_TRACE(name);
     const std::size_t arrays = standin::liveArrays(), blocks = standin::liveBlocks();
-    const standin::CallResult r = plugin().call(nlhs, raw(args));
-    EXPECT_EQ(r.outcome, standin::Outcome::hostError) << name;
-    EXPECT_EQ(r.message, message) << name;
-    EXPECT_EQ(r.identifier, "") << name;
-    EXPECT_TRUE(r.outputs.empty()) << name;
-    EXPECT_EQ(r.strayBlocks, 0u) << name;
-    EXPECT_EQ(standin::liveArrays(), arrays) << name;
-    EXPECT_EQ(standin::liveBlocks(), blocks) << name;
+    testing_gateway::expectRefused(plugin().call(nlhs, raw(args)), "", message);
+    EXPECT_EQ(standin::liveArrays(), arrays);
+    EXPECT_EQ(standin::liveBlocks(), blocks);
 }
 
 struct error_case {
@@ -184,6 +174,7 @@ TEST(FlowPartitionGateway, LogicalMatrixIsUnitCapacity) {
     // Entries (1,2), (1,3), (2,4), (3,4), (2,3) and a diagonal one.
     const std::vector<std::pair<mwIndex, mwIndex>> at = {{0, 1}, {0, 2}, {1, 3}, {2, 3}, {1, 2}, {2, 2}};
     std::vector<Entry> same;
+    same.reserve(at.size());
     for (auto& p : at) same.push_back({p.first, p.second, 1.0});
     const result a = call(inputs(sparseLogical(4, 4, at), scalar(1), scalar(4)));
     const result b = call(inputs(sparse(4, 4, same), scalar(1), scalar(4)));

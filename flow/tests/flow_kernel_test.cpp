@@ -28,6 +28,7 @@ using flow_test::sparse_matrix;
 const double inf = std::numeric_limits<double>::infinity();
 const double nan_ = std::numeric_limits<double>::quiet_NaN();
 const double big = static_cast<double>(flow::INF);
+const double two53 = 9007199254740992.0;
 
 // The packed record's cap is not 8-byte aligned: read it by value, never
 // bind a reference to it (as the test macros would).
@@ -265,6 +266,10 @@ TEST(FLOW_SUITE(FlowMaxFlow), HugeCapacitiesGiveTheProcedureBits) {
         {"through a reverse arc",
          {{0, 1, 5e12}, {1, 3, 4e12 + 0.3}, {0, 2, 6e12}, {2, 1, 9e12}, {1, 2, 0.7}, {2, 3, 8e12 + 0.1}}},
         {"infinite arcs on the way", {{0, 1, inf}, {1, 2, 9.5e12}, {2, 3, inf}, {0, 3, 0.3}}},
+        // Runs of INF-pushes that end just below 2^53: the fraction is
+        // rounded off at the push that passes 2^52, and only that push.
+        {"half, then up to 2^53 - 2", {{0, 1, 0.5}, {0, 1, two53 - 2}}},
+        {"one and a half, then up to 2^53 - INF", {{0, 1, 1.5}, {0, 1, two53 - big}}},
     };
     for (const auto& c : cases) {
         int n = 0;
@@ -285,6 +290,7 @@ TEST(FLOW_SUITE(FlowMaxFlow), CapacitiesBeyondTwoToThe53) {
         {"series", 3, {{0, 1, 1e30}, {1, 2, 3e30}}, 1e30},
         {"parallel paths", 4, {{0, 1, 1e30}, {1, 3, 1e30}, {0, 2, 2e30}, {2, 3, 5e30}}, 1e30 + 2e30},
         {"just above 2^53", 2, {{0, 1, 9007199254740994.0}}, 9007199254740994.0},
+        {"2 INF, then a run that would pass 2^53", 2, {{0, 1, 2 * big}, {0, 1, two53 - 2}}, 2 * big + (two53 - 2)},
         {"small flow, then huge", 3, {{0, 2, 0.5}, {0, 1, 1e300}, {1, 2, 1e301}}, 0.5 + 1e300},
         {"flow overflows", 3, {{0, 1, 1.5e308}, {0, 2, 1.5e308}, {1, 2, inf}, {2, 1, inf}}, inf},
     };

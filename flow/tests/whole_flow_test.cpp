@@ -150,6 +150,33 @@ TEST(FLOW_SUITE(FlowWholeNumbers), SegmentationGridsMatchTheKernel) {
     }
 }
 
+// The rule for whole-number input: the search trees where the entries of row
+// s and column t number at least n / 16 (an entry s -> t counts in both),
+// Dinic's phases below. Entries into s and out of t do not count.
+TEST(FLOW_SUITE(FlowWholeNumbers), SearchTreesPayFromOneSixteenthOfTheVerticesAtTheTerminals) {
+    const struct {
+        const char* name;
+        std::uint64_t n;
+        std::vector<entry> entries;
+        bool trees;
+    } cases[] = {
+        {"3 of 64 out of s", 64, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {1, 2, 1}, {2, 3, 1}}, false},
+        {"4 of 64 out of s", 64, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {1, 2, 1}}, true},
+        {"2 out of s, 2 into t", 64, {{0, 1, 1}, {0, 2, 1}, {1, 63, 1}, {2, 63, 1}}, true},
+        {"3 into t", 64, {{1, 63, 1}, {2, 63, 1}, {3, 63, 1}, {0, 1, 0}}, true},
+        {"s -> t counts twice", 64, {{0, 63, 1}, {0, 1, 1}, {0, 2, 1}}, true},
+        {"into s and out of t", 64, {{1, 0, 1}, {2, 0, 1}, {63, 1, 1}, {63, 2, 1}, {0, 1, 1}}, false},
+        {"3 of 63 (n / 16 rounds down)", 63, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}}, true},
+        {"2 of 63", 63, {{0, 1, 1}, {0, 2, 1}}, false},
+        {"fewer than 16 vertices", 15, {{1, 2, 1}}, true},
+    };
+    for (const auto& c : cases) {
+        const sparse_matrix m = to_sparse(c.n, c.entries);
+        EXPECT_EQ(flow::search_trees_pay(m.n, m.jc.data(), m.ir.data(), 0, static_cast<int>(c.n) - 1), c.trees)
+            << c.name;
+    }
+}
+
 // Which inputs the engine takes: any fraction, or finite sums from 2^53 on,
 // go to the Dinic kernel; unusable and infinite entries do not.
 TEST(FLOW_SUITE(FlowWholeNumbers), TakesWholeNumbersOnly) {

@@ -151,6 +151,8 @@ struct NewArray {
             delete a;
         }
     }
+    NewArray(const NewArray&) = delete;  // one owner: a copy would free the record twice
+    NewArray& operator=(const NewArray&) = delete;
     mxArray* done() {
         registerArray(a);
         mxArray* r = a;

@@ -1,6 +1,7 @@
 // groupIsoFit through the stand-in host: outputs, the order of the checks and
 // their messages, and the host memory each call takes and gives back.
 #include "arrays.h"
+#include "gateway.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,7 @@ using standin::CallResult;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-const standin::Plugin& plugin() {
-    static standin::Plugin p(pluginPath("groupIsoFit"));
-    return p;
-}
-
-CallResult call(int nlhs, const std::vector<Array>& in) {
-    std::vector<const mxArray*> raw;
-    for (const Array& a : in) raw.push_back(a.get());
-    return plugin().call(nlhs, raw);
-}
+CallResult call(int nlhs, const std::vector<Array>& in) { return testing_gateway::call("groupIsoFit", nlhs, in); }
 
 std::vector<Array> inputs(Array a) {
     std::vector<Array> v;

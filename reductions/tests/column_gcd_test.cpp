@@ -101,6 +101,7 @@ TEST(ColumnGcd, OneDivisorPerColumn) {
         {{-1, -2147483648.0}, -1}, {{-2147483648.0, -1}, -1},
     };
     std::vector<std::vector<double>> cols;
+    cols.reserve(std::size(cases));
     for (const Case& c : cases) cols.push_back(c.stored);
     Columns s(cols);
     std::vector<double> out(cases.size() + 1, -99.0);

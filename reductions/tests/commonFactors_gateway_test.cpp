@@ -1,4 +1,5 @@
 #include "arrays.h"
+#include "gateway.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ using namespace testing_arrays;
 using standin::CallResult;
 using standin::Outcome;
 
-const standin::Plugin& plugin() {
-    static standin::Plugin p(pluginPath("commonFactors"));
-    return p;
-}
+const standin::Plugin& plugin() { return testing_gateway::plugin("commonFactors"); }
 
 // The row of a successful call, after checking the output's form.
 std::vector<double> factors(const mxArray* s, int nlhs = 1) {
@@ -75,12 +73,7 @@ TEST(CommonFactorsGateway, RefusesBadCallsInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CallResult r = plugin().call(c.nlhs, c.in);
-        EXPECT_EQ(r.outcome, Outcome::hostError);
-        EXPECT_EQ(r.identifier, c.identifier);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_TRUE(r.outputs.empty());
-        EXPECT_EQ(r.strayArrays, 0u);
+        testing_gateway::expectRefused(plugin().call(c.nlhs, c.in), c.identifier, c.message);
     }
 }
 

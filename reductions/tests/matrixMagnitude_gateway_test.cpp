@@ -1,4 +1,5 @@
 #include "arrays.h"
+#include "gateway.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,7 @@ using namespace testing_arrays;
 using standin::CallResult;
 using standin::Outcome;
 
-const standin::Plugin& plugin() {
-    static standin::Plugin p(pluginPath("matrixMagnitude"));
-    return p;
-}
+const standin::Plugin& plugin() { return testing_gateway::plugin("matrixMagnitude"); }
 
 // The one value of a successful call, after checking the output's form.
 double norm(const std::vector<const mxArray*>& in, int nlhs = 1) {
@@ -33,7 +31,12 @@ double norm(const std::vector<const mxArray*>& in, int nlhs = 1) {
     return mxGetPr(out)[0];
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+    std::uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
 
 TEST(MatrixMagnitudeGateway, RefusesBadCallsInOrder) {
     const std::string tooManyIn = "magnitudeOf: requires at most 1 input arguments.";
@@ -59,12 +62,7 @@ TEST(MatrixMagnitudeGateway, RefusesBadCallsInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CallResult r = plugin().call(c.nlhs, c.in);
-        EXPECT_EQ(r.outcome, Outcome::hostError);
-        EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(r.identifier, "");
-        EXPECT_TRUE(r.outputs.empty());
-        EXPECT_EQ(r.strayArrays, 0u);
+        testing_gateway::expectRefused(plugin().call(c.nlhs, c.in), "", c.message);
     }
 
     Array s = single(1, 2, {3, 4});
@@ -75,10 +73,7 @@ TEST(MatrixMagnitudeGateway, RefusesBadCallsInOrder) {
     Array rec = record({{"x", scalar(1)}});
     for (const mxArray* in : {s.get(), i.get(), u.get(), l.get(), sl.get(), text.get(), rec.get()}) {
         SCOPED_TRACE(mxGetClassID(in));
-        CallResult r = plugin().call(1, {in});
-        EXPECT_EQ(r.outcome, Outcome::hostError);
-        EXPECT_EQ(r.message, notDouble);
-        EXPECT_TRUE(r.outputs.empty());
+        testing_gateway::expectRefused(plugin().call(1, {in}), "", notDouble);
     }
 }
 

@@ -4,12 +4,11 @@
 #define SPECTRUM_TESTS_GATEWAY_SUPPORT_H
 
 #include "arrays.h"
+#include "gateway.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,29 +16,13 @@ namespace gateway_support {
 
 using standin::CallResult;
 using testing_arrays::Array;
-
-inline const standin::Plugin& plugin(const std::string& name) {
-    static std::map<std::string, std::unique_ptr<standin::Plugin>> loaded;
-    auto& p = loaded[name];
-    if (!p) p = std::make_unique<standin::Plugin>(testing_arrays::pluginPath(name));
-    return *p;
-}
-
-inline CallResult call(const std::string& name, int nlhs, const std::vector<const Array*>& in) {
-    std::vector<const mxArray*> raw;
-    for (const Array* a : in) raw.push_back(a->get());
-    return plugin(name).call(nlhs, raw);
-}
+using testing_gateway::call;
+using testing_gateway::plugin;
 
 // A refused call: the message through mexErrMsgTxt (no identifier), and
 // nothing of the call left behind.
 inline void expectRefused(const CallResult& r, const std::string& message) {
-    EXPECT_EQ(r.outcome, standin::Outcome::hostError) << r.message;
-    EXPECT_EQ(r.message, message);
-    EXPECT_EQ(r.identifier, "");
-    EXPECT_TRUE(r.outputs.empty());
-    EXPECT_EQ(r.strayArrays, 0u);
-    EXPECT_EQ(r.strayBlocks, 0u);
+    testing_gateway::expectRefused(r, "", message);
 }
 
 // The bytes of an array's real data, to show an input is unchanged

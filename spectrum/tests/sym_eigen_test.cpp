@@ -99,7 +99,7 @@ TEST(SpectrumKernelSelectionRules, IndexBoundsAreTruncatedIntoRange) {
     const struct { double x; bool ok; lapack_int value; } cases[] = {
         {2.9, true, 2}, {4.2, true, 4}, {1, true, 1}, {5.99, true, 5},
         {0.99, false, 0}, {0, false, 0}, {-1, false, 0}, {6, false, 0},
-        {kNaN, false, 0}, {INFINITY, false, 0}, {-INFINITY, false, 0}, {1e300, false, 0},
+        {kNaN, false, 0}, {HUGE_VAL, false, 0}, {-HUGE_VAL, false, 0}, {1e300, false, 0},
     };
     for (const auto& c : cases) {
         lapack_int out = -7;
