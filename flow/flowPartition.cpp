@@ -1,6 +1,7 @@
 // [val, Z] = flowPartition(CapacityMat, s, t): the maximum s-t flow value of
 // the network whose arc i -> j has capacity CapacityMat(i, j), and the
 // labelling of the nodes by a minimum cut.
+#include "memory_guard.h"
 #include "mexapi.h"
 
 #include "max_flow.h"
@@ -24,6 +25,25 @@ std::int32_t vertexOf(double node, std::uint64_t n) {
     return static_cast<std::int32_t>(static_cast<std::uint64_t>(node) - 1);
 }
 
+// Bytes the network of either engine takes, per stored entry and per node,
+// at its peak (the largest of the two: each call builds one).
+//   Dinic's method (network.h): two 16-byte arcs and two 4-byte usable_to
+//   per entry (40); per node the list start and size (12), while building
+//   the room and cursors (24) or, while solving, the levels (8), the search
+//   (36) and the labelling's queue (4): 60.
+//   Search trees (whole_flow.cpp): while the arcs are made, the entries by
+//   head and by tail (up to 2 x 12) beside up to two 16-byte arcs per entry
+//   (56); per node the list starts, terminal capacities, the build's cursors
+//   and sums (about 44), then the tree state (20), the labels and the
+//   queue (5): at most 80.
+constexpr std::uint64_t kNetworkBytesPerEntry = 56;
+constexpr std::uint64_t kNetworkBytesPerNode = 80;
+
+// s and t are read with mxGetScalar, which needs a number.
+bool isRealNumber(const mxArray* a) {
+    return (mxIsNumeric(a) || mxIsLogical(a)) && !mxIsComplex(a);
+}
+
 }  // namespace
 
 void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -43,10 +63,20 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // Vertices, positions and labels are 32-bit; node numbers must name nodes.
     if (n > static_cast<std::uint64_t>(flow::max_list_length))
         mexErrMsgTxt("CapacityMat must have at most 2147483647 rows and columns.");
+    if (!isRealNumber(sArg) || !isRealNumber(tArg)) mexErrMsgTxt("s and t must be real numbers.");
     const std::int32_t s = vertexOf(mxGetScalar(sArg), n);
     const std::int32_t t = vertexOf(mxGetScalar(tArg), n);
     if (s < 0 || t < 0) mexErrMsgTxt("s and t must be node numbers from 1 to size(CapacityMat, 1).");
     if (s == t) mexErrMsgTxt("s and t must be different nodes.");
+
+    // ---- the network, its engine's scratch and the outputs must fit
+    {
+        const std::uint64_t stored = mexapi::jc(capacity)[n];
+        mexapi::MemoryNeed need;
+        need.scratch(stored, kNetworkBytesPerEntry).scratch(n, kNetworkBytesPerNode);
+        need.output(1, sizeof(double)).output(n, sizeof(mxLogical));
+        mexapi::requireMemory(need, "MATLAB:flowPartition:outOfMemory", "flowPartition");
+    }
 
     // Entry (i, j) is the arc i -> j; a sparse logical matrix holds bytes,
     // not doubles: a true entry is capacity 1.

@@ -48,6 +48,8 @@ struct Account {
     std::unordered_set<void*> callBlocks;
     std::size_t failAt = 0;  // 0: never
     std::size_t limit = 0;
+    bool simulatedMemory = false;
+    std::uint64_t availableMemory = 0;
     std::string printed;
 };
 
@@ -227,6 +229,17 @@ std::size_t liveBlocks() { return account().blocks.size(); }
 void failAllocation(std::size_t n) { account().failAt = n; }
 void setAllocationLimit(std::size_t bytes) { account().limit = bytes; }
 std::size_t allocationLimit() { return limit(); }
+
+void setAvailableMemory(std::uint64_t bytes) {
+    account().simulatedMemory = true;
+    account().availableMemory = bytes;
+}
+void useMachineMemory() { account().simulatedMemory = false; }
+bool simulatedAvailableMemory(std::uint64_t& bytes) {
+    if (!account().simulatedMemory) return false;
+    bytes = account().availableMemory;
+    return true;
+}
 
 }  // namespace standin
 
