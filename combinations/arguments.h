@@ -78,7 +78,7 @@ inline double* createOutput(const char* function, std::uint64_t k, std::uint64_t
     mexapi::requireMemory(mexapi::MemoryNeed()
                               .output(mexapi::MemoryNeed::times(k, count), sizeof(double))
                               .scratch(k, sizeof(unsigned int)),
-                          id, function);
+                          id, nullptr);
     plhs[OUT_C] = mxCreateNumericMatrix(static_cast<mwSize>(k), static_cast<mwSize>(count),
                                         mxDOUBLE_CLASS, mxREAL);
     return mxGetPr(plhs[OUT_C]);

@@ -75,7 +75,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         mexapi::MemoryNeed need;
         need.scratch(stored, kNetworkBytesPerEntry).scratch(n, kNetworkBytesPerNode);
         need.output(1, sizeof(double)).output(n, sizeof(mxLogical));
-        mexapi::requireMemory(need, "MATLAB:flowPartition:outOfMemory", "flowPartition");
+        mexapi::requireMemory(need, "MATLAB:flowPartition:outOfMemory", nullptr);
     }
 
     // Entry (i, j) is the arc i -> j; a sparse logical matrix holds bytes,

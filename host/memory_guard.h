@@ -14,7 +14,9 @@
 //   Windows  GlobalMemoryStatusEx: physical memory available and the
 //            process's free virtual address space
 //   macOS    free and inactive pages of host_statistics64
-// In the stand-in host, standin::setAvailableMemory replaces the reading.
+// In the stand-in host, standin::setAvailableMemory replaces the reading
+// (through the process environment, so that a plug-in imports nothing from
+// the stand-in's libraries that a real host lacks).
 //
 // Margin. The guard counts what the call itself creates: each output, each
 // scratch array, and in Octave each output a second time, because Octave 7
@@ -27,21 +29,19 @@
 // beyond it: a call that fits in what is available runs, and one that does
 // not is refused.
 //
-// Cost: one reading is a read of /proc/meminfo and /proc/self/cgroup plus
-// the cgroup's files (README, Performance, gives the figure).
+// Cost: a reading on Linux reads /proc/meminfo, and /proc/self/statm under
+// a process limit, and the files of each limited cgroup (README,
+// Performance, gives the figures).
 #ifndef MEMORY_GUARD_H
 #define MEMORY_GUARD_H
 
 #include "mexapi.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#if defined(MEXAPI_HOST_STANDIN)
-#  include "standin/host.h"
-#endif
 
 #if defined(_WIN32)
 #  ifndef NOMINMAX
@@ -104,6 +104,17 @@ private:
 
 namespace memory_detail {
 
+#if defined(MEXAPI_HOST_STANDIN)
+// The stand-in's simulated figure (host/standin/host.h), if one is set.
+constexpr const char* kSimulatedVariable = "STANDIN_AVAILABLE_MEMORY";
+inline bool simulated(std::uint64_t& bytes) {
+    const char* text = std::getenv(kSimulatedVariable);
+    if (!text || !*text) return false;
+    bytes = std::strtoull(text, nullptr, 10);
+    return true;
+}
+#endif
+
 inline void lower(std::uint64_t& available, std::uint64_t candidate) {
     if (candidate < available) available = candidate;
 }
@@ -145,31 +156,87 @@ inline bool number(const char* path, std::uint64_t& value) {
     return true;
 }
 
-// Limit less usage of the memory cgroup at `dir` and each ancestor within
-// `root`. Names differ between v2 and v1.
-inline void cgroupHeadroom(const char* root, const char* path, bool v2, std::uint64_t& available) {
+// The memory cgroups of the process (itself and its ancestors) that set a
+// limit, found once: a process seldom moves, and reading /proc/self/cgroup
+// and every level's files on each call cost more than the rest together.
+struct LimitedCgroups {
+    struct Entry {
+        char dir[512];
+        bool v2;
+    };
+    Entry entries[8];
+    int count = 0;
+};
+
+inline const char* limitFile(bool v2) { return v2 ? "memory.max" : "memory.limit_in_bytes"; }
+
+// v1 reports "no limit" as a huge number near 2^63, v2 as "max".
+inline bool limitAt(const char* dir, bool v2, std::uint64_t& limit) {
+    char file[600];
+    std::snprintf(file, sizeof file, "%s/%s", dir, limitFile(v2));
+    return number(file, limit) && limit < (std::uint64_t{1} << 62);
+}
+
+inline void addLimited(LimitedCgroups& found, const char* root, const char* path, bool v2) {
     char dir[512];
     if (std::snprintf(dir, sizeof dir, "%s%s", root, path) >= static_cast<int>(sizeof dir)) return;
     const std::size_t rootLength = std::strlen(root);
     for (;;) {
-        char file[600], stat[8192];
-        std::uint64_t limit = 0, usage = 0, inactive = 0;
-        std::snprintf(file, sizeof file, "%s/%s", dir, v2 ? "memory.max" : "memory.limit_in_bytes");
-        // v1 reports "no limit" as a huge number near 2^63.
-        if (number(file, limit) && limit < (std::uint64_t{1} << 62)) {
-            std::snprintf(file, sizeof file, "%s/%s", dir, v2 ? "memory.current" : "memory.usage_in_bytes");
-            if (number(file, usage)) {
-                std::snprintf(file, sizeof file, "%s/memory.stat", dir);
-                if (readFile(file, stat, sizeof stat))
-                    field(stat, v2 ? "inactive_file " : "total_inactive_file ", inactive);
-                const std::uint64_t used = usage > inactive ? usage - inactive : 0;
-                lower(available, limit > used ? limit - used : 0);
-            }
+        std::uint64_t limit = 0;
+        if (found.count < 8 && limitAt(dir, v2, limit)) {
+            std::memcpy(found.entries[found.count].dir, dir, sizeof dir);
+            found.entries[found.count].v2 = v2;
+            ++found.count;
         }
         char* slash = std::strrchr(dir, '/');
         if (!slash || static_cast<std::size_t>(slash - dir) < rootLength) break;
         *slash = '\0';
     }
+}
+
+// From /proc/self/cgroup: "0::<path>" (v2), "<n>:memory:<path>" or
+// "<n>:...,memory,...:<path>" (v1).
+inline LimitedCgroups findLimitedCgroups() {
+    LimitedCgroups found;
+    char text[8192];
+    if (!readFile("/proc/self/cgroup", text, sizeof text)) return found;
+    for (char* line = text; line && *line;) {
+        char* end = std::strchr(line, '\n');
+        if (end) *end = '\0';
+        char* first = std::strchr(line, ':');
+        char* second = first ? std::strchr(first + 1, ':') : nullptr;
+        if (second) {
+            *second = '\0';
+            const char* controllers = first + 1;
+            const char* path = second + 1;
+            if (*controllers == '\0') {
+                addLimited(found, "/sys/fs/cgroup", path, true);
+                addLimited(found, "/sys/fs/cgroup/unified", path, true);
+            } else {
+                bool memory = false;
+                for (const char* c = controllers; c; c = std::strchr(c, ','), c = c ? c + 1 : c)
+                    if (std::strncmp(c, "memory", 6) == 0 && (c[6] == ',' || c[6] == '\0')) memory = true;
+                if (memory) addLimited(found, "/sys/fs/cgroup/memory", path, false);
+            }
+        }
+        line = end ? end + 1 : nullptr;
+    }
+    return found;
+}
+
+// Limit less usage of one cgroup; the inactive file cache, which the kernel
+// reclaims first, does not count as used.
+inline void cgroupHeadroom(const LimitedCgroups::Entry& cgroup, std::uint64_t& available) {
+    char file[600], stat[8192];
+    std::uint64_t limit = 0, usage = 0, inactive = 0;
+    if (!limitAt(cgroup.dir, cgroup.v2, limit)) return;
+    std::snprintf(file, sizeof file, "%s/%s", cgroup.dir, cgroup.v2 ? "memory.current" : "memory.usage_in_bytes");
+    if (!number(file, usage)) return;
+    std::snprintf(file, sizeof file, "%s/memory.stat", cgroup.dir);
+    if (readFile(file, stat, sizeof stat))
+        field(stat, cgroup.v2 ? "inactive_file " : "total_inactive_file ", inactive);
+    const std::uint64_t used = usage > inactive ? usage - inactive : 0;
+    lower(available, limit > used ? limit - used : 0);
 }
 
 inline void linuxAvailable(std::uint64_t& available) {
@@ -183,7 +250,7 @@ inline void linuxAvailable(std::uint64_t& available) {
     const bool limitData = getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY;
     if (limitAs || limitData) {
         // statm: size resident shared text lib data dirty, in pages.
-        unsigned long long pages[7] = {};
+        unsigned long long pages[6] = {};
         if (readFile("/proc/self/statm", text, sizeof text) &&
             std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &pages[0], &pages[1], &pages[2],
                         &pages[3], &pages[4], &pages[5]) == 6) {
@@ -194,30 +261,8 @@ inline void linuxAvailable(std::uint64_t& available) {
         }
     }
 
-    // /proc/self/cgroup: "0::<path>" (v2), "<n>:memory:<path>" or
-    // "<n>:...,memory,...:<path>" (v1).
-    if (!readFile("/proc/self/cgroup", text, sizeof text)) return;
-    for (char* line = text; line && *line;) {
-        char* end = std::strchr(line, '\n');
-        if (end) *end = '\0';
-        char* first = std::strchr(line, ':');
-        char* second = first ? std::strchr(first + 1, ':') : nullptr;
-        if (second) {
-            *second = '\0';
-            const char* controllers = first + 1;
-            const char* path = second + 1;
-            if (*controllers == '\0') {
-                cgroupHeadroom("/sys/fs/cgroup", path, true, available);
-                cgroupHeadroom("/sys/fs/cgroup/unified", path, true, available);
-            } else {
-                bool memory = false;
-                for (const char* c = controllers; c; c = std::strchr(c, ','), c = c ? c + 1 : c)
-                    if (std::strncmp(c, "memory", 6) == 0 && (c[6] == ',' || c[6] == '\0')) memory = true;
-                if (memory) cgroupHeadroom("/sys/fs/cgroup/memory", path, false, available);
-            }
-        }
-        line = end ? end + 1 : nullptr;
-    }
+    static const LimitedCgroups cgroups = findLimitedCgroups();
+    for (int i = 0; i < cgroups.count; ++i) cgroupHeadroom(cgroups.entries[i], available);
 }
 #endif
 
@@ -227,7 +272,7 @@ inline void linuxAvailable(std::uint64_t& available) {
 inline std::uint64_t availableMemory() {
 #if defined(MEXAPI_HOST_STANDIN)
     std::uint64_t simulated = 0;
-    if (standin::simulatedAvailableMemory(simulated)) return simulated;
+    if (memory_detail::simulated(simulated)) return simulated;
 #endif
     std::uint64_t available = kUnknownMemory;
 #if defined(_WIN32)
@@ -279,15 +324,43 @@ inline void formatBytes(std::uint64_t bytes, char* text, std::size_t size) {
 // Ends the call with the host's error, under `identifier`, when the call's
 // need exceeds what is available now:
 // "<prefix>: the call needs 17.2 GB of memory but only 3.1 GB is available."
+// (without a prefix: "The call needs ..."; the hosts name the function).
 // The message lives on the stack: a host may leave by longjmp.
+//
+// A small need is answered from a recent reading: one younger than 10 ms
+// answers a need of at most a sixteenth of it without reading again. A
+// process fills memory at some GB/s, so within 10 ms it takes at most some
+// tens of MB, far less than the fifteen sixteenths left; a reading costs
+// about 15 us, several times a small call (README, Performance).
 inline void requireMemory(const MemoryNeed& need, const char* identifier, const char* prefix) {
-    const std::uint64_t available = availableMemory();
-    if (need.bytes() <= available) return;
+    using clock = std::chrono::steady_clock;
+    static std::uint64_t lastReading = 0;
+    static clock::time_point lastTime;
+    std::uint64_t available;
+#if defined(MEXAPI_HOST_STANDIN)
+    if (memory_detail::simulated(available)) {
+        if (need.bytes() <= available) return;
+    } else
+#endif
+    {
+        const clock::time_point now = clock::now();
+        if (lastReading != 0 && now - lastTime < std::chrono::milliseconds(10) &&
+            need.bytes() <= lastReading / 16)
+            return;
+        available = availableMemory();
+        lastReading = available;
+        lastTime = now;
+        if (need.bytes() <= available) return;
+    }
     char needed[32], have[32], message[160];
     formatBytes(need.bytes(), needed, sizeof needed);
     formatBytes(available, have, sizeof have);
-    std::snprintf(message, sizeof message, "%s: the call needs %s of memory but only %s is available.",
-                  prefix, needed, have);
+    if (prefix)
+        std::snprintf(message, sizeof message, "%s: the call needs %s of memory but only %s is available.",
+                      prefix, needed, have);
+    else
+        std::snprintf(message, sizeof message, "The call needs %s of memory but only %s is available.",
+                      needed, have);
     mexErrMsgIdAndTxt(identifier, message);
     std::abort();  // not reached: Octave's declaration lacks [[noreturn]]
 }

@@ -261,7 +261,7 @@ TEST(CombinationsGateway, MemoryGuardRefusesWhatCannotFit) {
         if (c.bytes > 1500000000)
             expectFailure(callWith(c.plugin, c.n, c.k), Outcome::hostError,
                       std::string("MATLAB:") + c.name + ":outOfMemory",
-                      std::string(c.name) + ": the call needs " + c.needs +
+                      std::string("The call needs ") + c.needs +
                           " of memory but only 1.5 GB is available." );
         if (c.bytes > 100000000) continue;
         standin::setAvailableMemory(c.bytes - 1);

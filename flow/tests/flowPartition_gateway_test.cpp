@@ -291,7 +291,7 @@ TEST(FlowPartitionGateway, MemoryGuardRefusesANetworkThatCannotFit) {
         standin::useMachineMemory();
         EXPECT_EQ(r.outcome, standin::Outcome::hostError);
         EXPECT_EQ(r.identifier, "MATLAB:flowPartition:outOfMemory");
-        EXPECT_EQ(r.message, "flowPartition: the call needs 363 bytes of memory but only " +
+        EXPECT_EQ(r.message, "The call needs 363 bytes of memory but only " +
                                  std::to_string(available) + " bytes is available.");
         EXPECT_TRUE(r.outputs.empty());
         EXPECT_EQ(r.strayBlocks, 0u);

@@ -72,11 +72,11 @@ STANDIN_API std::size_t allocationLimit();
 
 // The memory the plug-ins' memory guard (host/memory_guard.h) sees as
 // available, in bytes, in place of the machine's reading, until
-// useMachineMemory(). Nothing is allocated to simulate it.
+// useMachineMemory(). Nothing is allocated to simulate it. The figure goes
+// through the process environment (STANDIN_AVAILABLE_MEMORY), so that the
+// plug-ins import nothing a real host lacks.
 STANDIN_API void setAvailableMemory(std::uint64_t bytes);
 STANDIN_API void useMachineMemory();
-// The simulated figure, if one is set (what the guard asks).
-STANDIN_API bool simulatedAvailableMemory(std::uint64_t& bytes);
 
 // Text printed by mexPrintf and mexWarnMsgTxt since the last call of this.
 STANDIN_API std::string takePrinted();

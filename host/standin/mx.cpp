@@ -48,8 +48,6 @@ struct Account {
     std::unordered_set<void*> callBlocks;
     std::size_t failAt = 0;  // 0: never
     std::size_t limit = 0;
-    bool simulatedMemory = false;
-    std::uint64_t availableMemory = 0;
     std::string printed;
 };
 
@@ -231,14 +229,19 @@ void setAllocationLimit(std::size_t bytes) { account().limit = bytes; }
 std::size_t allocationLimit() { return limit(); }
 
 void setAvailableMemory(std::uint64_t bytes) {
-    account().simulatedMemory = true;
-    account().availableMemory = bytes;
+    const std::string value = std::to_string(bytes);
+#if defined(_WIN32)
+    _putenv(("STANDIN_AVAILABLE_MEMORY=" + value).c_str());
+#else
+    setenv("STANDIN_AVAILABLE_MEMORY", value.c_str(), 1);
+#endif
 }
-void useMachineMemory() { account().simulatedMemory = false; }
-bool simulatedAvailableMemory(std::uint64_t& bytes) {
-    if (!account().simulatedMemory) return false;
-    bytes = account().availableMemory;
-    return true;
+void useMachineMemory() {
+#if defined(_WIN32)
+    _putenv("STANDIN_AVAILABLE_MEMORY=");
+#else
+    unsetenv("STANDIN_AVAILABLE_MEMORY");
+#endif
 }
 
 }  // namespace standin
