@@ -279,10 +279,11 @@ TEST(FlowPartitionGateway, FuzzerFoundNetworksMatchTheProcedure) {
     }
 }
 
-// The memory guard counts the network (56 bytes per stored entry, 80 per
-// node), the outputs, and refuses before anything is built or created.
+// The memory guard counts the network (40 bytes per stored entry, 64 per
+// node), the outputs and the search trees' labels, and refuses before
+// anything is built or created.
 TEST(FlowPartitionGateway, MemoryGuardRefusesANetworkThatCannotFit) {
-    const std::uint64_t need = 2 * 56 + 3 * 80 + 8 + 3;  // path3: 2 entries, 3 nodes
+    const std::uint64_t need = 2 * 40 + 3 * 64 + 8 + 3 + 3;  // path3: 2 entries, 3 nodes
     for (std::uint64_t available : {std::uint64_t{0}, need - 1}) {
         const std::vector<Array> args = inputs(path3(), scalar(1), scalar(3));
         const std::size_t arrays = standin::liveArrays(), blocks = standin::liveBlocks();
@@ -291,7 +292,7 @@ TEST(FlowPartitionGateway, MemoryGuardRefusesANetworkThatCannotFit) {
         standin::useMachineMemory();
         EXPECT_EQ(r.outcome, standin::Outcome::hostError);
         EXPECT_EQ(r.identifier, "MATLAB:flowPartition:outOfMemory");
-        EXPECT_EQ(r.message, "The call needs 363 bytes of memory but only " +
+        EXPECT_EQ(r.message, "The call needs 286 bytes of memory but only " +
                                  std::to_string(available) + " bytes is available.");
         EXPECT_TRUE(r.outputs.empty());
         EXPECT_EQ(r.strayBlocks, 0u);
@@ -300,8 +301,14 @@ TEST(FlowPartitionGateway, MemoryGuardRefusesANetworkThatCannotFit) {
     }
     standin::setAvailableMemory(need);
     const result r = call(inputs(path3(), scalar(1), scalar(3)));
-    standin::useMachineMemory();
     EXPECT_EQ(r.val, 1);
+    // Capacities summing to 2^30 or more may take 64-bit search trees: 56 per entry.
+    const std::vector<Array> wide = inputs(sparse(3, 3, {{0, 1, 1e9}, {1, 2, 2e9}}), scalar(1), scalar(3));
+    standin::setAvailableMemory(need + 2 * 16 - 1);
+    EXPECT_EQ(plugin().call(2, raw(wide)).identifier, "MATLAB:flowPartition:outOfMemory");
+    standin::setAvailableMemory(need + 2 * 16);
+    EXPECT_TRUE(plugin().call(2, raw(wide)).ok());
+    standin::useMachineMemory();
 }
 
 TEST(FlowPartitionGateway, OutOfMemoryForTheOutputsLeavesNothing) {
