@@ -3,6 +3,7 @@
 #ifndef COMBINATIONS_ARGUMENTS_H
 #define COMBINATIONS_ARGUMENTS_H
 
+#include "memory_guard.h"
 #include "mexapi.h"
 
 #include <cstdint>
@@ -63,7 +64,8 @@ inline void readSizes(const char* function, int nlhs, int nrhs, const mxArray* p
 // The k-by-count double output, stored in the first slot. A host with signed
 // sizes (Octave) wraps a count or a byte size beyond its range into a small
 // array instead of failing, so such sizes are refused here; a host with
-// unsigned sizes reports them itself.
+// unsigned sizes reports them itself. Then the memory guard: the output and
+// the enumerator's vector of k values must fit in what is available.
 inline double* createOutput(const char* function, std::uint64_t k, std::uint64_t count,
                             mxArray* plhs[]) {
     if (std::is_signed<mwSize>::value) {
@@ -71,6 +73,12 @@ inline double* createOutput(const char* function, std::uint64_t k, std::uint64_t
         if (count > maxBytes / sizeof(double) / k)
             fail(function, "outputTooLarge", "Output is too large to create.");
     }
+    char id[96];
+    std::snprintf(id, sizeof id, "MATLAB:%s:outOfMemory", function);
+    mexapi::requireMemory(mexapi::MemoryNeed()
+                              .output(mexapi::MemoryNeed::times(k, count), sizeof(double))
+                              .scratch(k, sizeof(unsigned int)),
+                          id, nullptr);
     plhs[OUT_C] = mxCreateNumericMatrix(static_cast<mwSize>(k), static_cast<mwSize>(count),
                                         mxDOUBLE_CLASS, mxREAL);
     return mxGetPr(plhs[OUT_C]);

@@ -1,5 +1,6 @@
 // groupIsoFit(b, w, I): the weighted fit of b by a non-increasing sequence,
 // group by group; [x, blocks] also returns the pooled blocks (value, weight).
+#include "memory_guard.h"
 #include "mexapi.h"
 #include "pooling.h"
 
@@ -46,6 +47,39 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (mexapi::cols(bIn) != 1) mexErrMsgTxt("isoFit: b should be a column vector.");
     if (!mxIsDouble(bIn)) mexErrMsgTxt("isoFit: b should be of class double.");
 
+    if (nrhs >= 2) {
+        const mxArray* wIn = prhs[IN_W];
+        if (mexapi::rows(wIn) != n) mexErrMsgTxt("isoFit: size of b and w mismatch.");
+        if (mxIsSparse(wIn)) mexErrMsgTxt("isoFit: w cannot be sparse.");
+        if (!mxIsDouble(wIn)) mexErrMsgTxt("isoFit: w should be of class double.");
+        if (mexapi::numel(wIn) < n) mexErrMsgTxt("isoFit: w should have at least one column.");
+    }
+    u64 e = 2;  // boundaries: I's rows, or 0 and n
+    if (nrhs == 3) {
+        const mxArray* iIn = prhs[IN_I];
+        if (mxIsSparse(iIn)) mexErrMsgTxt("isoFit: I cannot be sparse.");
+        if (!mxIsDouble(iIn)) mexErrMsgTxt("isoFit: I should be of class double.");
+        e = mexapi::rows(iIn);
+        if (e == 0 || mexapi::numel(iIn) < e) mexErrMsgTxt("isoFit: I cannot be empty.");
+        const double* I = mxGetPr(iIn);
+        if (!(I[e - 1] == static_cast<double>(n))) mexErrMsgTxt("isoFit: Index of I mismatch.");
+        if (!boundariesInRange(I, e, n))
+            mexErrMsgTxt("isoFit: I should not decrease and should lie between 0 and the length of b.");
+    }
+
+    // ---- everything below must fit: x, the block list (at most n rows),
+    // the dense copy of a sparse b (whose n may far exceed what it stores),
+    // the default weights, the boundaries, the block weights and starts
+    {
+        mexapi::MemoryNeed need;
+        need.output(n, sizeof(double));
+        if (nlhs == 2) need.output(mexapi::MemoryNeed::times(n, 2), sizeof(double));
+        if (mxIsSparse(bIn)) need.scratch(n, sizeof(double));
+        if (nrhs < 2) need.scratch(n, sizeof(double));
+        need.scratch(e, sizeof(u64)).scratch(n, sizeof(double)).scratch(n, sizeof(u64));
+        mexapi::requireMemory(need, "MATLAB:groupIsoFit:outOfMemory", "isoFit");
+    }
+
     const double* b = mxGetPr(bIn);
     double* bDense = nullptr;
     if (mxIsSparse(bIn)) {
@@ -59,12 +93,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const double* w;
     double* wDefault = nullptr;
     if (nrhs >= 2) {
-        const mxArray* wIn = prhs[IN_W];
-        if (mexapi::rows(wIn) != n) mexErrMsgTxt("isoFit: size of b and w mismatch.");
-        if (mxIsSparse(wIn)) mexErrMsgTxt("isoFit: w cannot be sparse.");
-        if (!mxIsDouble(wIn)) mexErrMsgTxt("isoFit: w should be of class double.");
-        if (mexapi::numel(wIn) < n) mexErrMsgTxt("isoFit: w should have at least one column.");
-        w = mxGetPr(wIn);
+        w = mxGetPr(prhs[IN_W]);
     } else {
         wDefault = static_cast<double*>(mxCalloc(n, sizeof(double)));
         for (u64 j = 0; j < n; ++j) wDefault[j] = 1.0;
@@ -74,15 +103,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     u64* g;
     u64 m;
     if (nrhs == 3) {
-        const mxArray* iIn = prhs[IN_I];
-        if (mxIsSparse(iIn)) mexErrMsgTxt("isoFit: I cannot be sparse.");
-        if (!mxIsDouble(iIn)) mexErrMsgTxt("isoFit: I should be of class double.");
-        const u64 e = mexapi::rows(iIn);
-        if (e == 0 || mexapi::numel(iIn) < e) mexErrMsgTxt("isoFit: I cannot be empty.");
-        const double* I = mxGetPr(iIn);
-        if (!(I[e - 1] == static_cast<double>(n))) mexErrMsgTxt("isoFit: Index of I mismatch.");
-        if (!boundariesInRange(I, e, n))
-            mexErrMsgTxt("isoFit: I should not decrease and should lie between 0 and the length of b.");
+        const double* I = mxGetPr(prhs[IN_I]);
         g = static_cast<u64*>(mxCalloc(e, sizeof(u64)));
         for (u64 k = 0; k < e; ++k) g[k] = toIndex(I[k]);
         m = e - 1;

@@ -1,6 +1,8 @@
 // blockSpectrum(packed, sizes, flag): the eigen-decomposition of many small
 // real symmetric blocks packed one after another in one array (upper
 // triangles read), one dsyevd call per block (sym_eigen_blocks).
+#include "finite_input.h"
+#include "memory_guard.h"
 #include "mexapi.h"
 #include "sym_eigen.h"
 
@@ -44,6 +46,17 @@ Totals sizeTotals(const double* sizes, std::uint64_t count) {
     return t;
 }
 
+// Every block's upper triangle and diagonal, the entries the solver reads,
+// are finite. Requires sizes that passed sizeTotals.
+bool blocksFinite(const double* packed, const double* sizes, std::uint64_t count) {
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const std::uint64_t b = static_cast<std::uint64_t>(block_order(sizes[k]));
+        if (!upper_triangle_finite(packed, b)) return false;
+        packed += b * b;
+    }
+    return true;
+}
+
 }  // namespace
 
 void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -65,6 +78,24 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const char jobz = (nrhs == 3 && !wantsVectors(mxGetPr(prhs[IN_FLAG])[0])) ? 'N' : 'V';
     if (count != static_cast<std::uint64_t>(totals.packed))
         mexErrMsgTxt("spectrumOf: dimensions do not match");
+    if (!blocksFinite(mxGetPr(packed), mxGetPr(sizes), mexapi::numel(sizes)))
+        mexErrMsgTxt("spectrumOf: matrix must not contain NaN or Inf.");
+
+    // ---- everything below must fit: both outputs (or the eigenvalues'
+    // scratch) and the workspaces for the largest block
+    const std::uint64_t total = static_cast<std::uint64_t>(totals.order);
+    const lapack_int lwork = dsyevd_work_length(totals.largest);
+    const lapack_int liwork = dsyevd_iwork_length(totals.largest);
+    {
+        mexapi::MemoryNeed need;
+        need.output(count, sizeof(double));
+        if (nlhs >= 2)
+            need.output(count == 0 ? 0 : total, sizeof(double));
+        else if (count != 0)
+            need.scratch(total, sizeof(double));
+        if (count != 0) need.scratch(lwork, sizeof(double)).scratch(liwork, sizeof(lapack_int));
+        mexapi::requireMemory(need, "MATLAB:blockSpectrum:outOfMemory", "spectrumOf");
+    }
 
     // ---- outputs; the eigenvalues go to scratch when they were not
     // requested (the host may provide a single output slot)
@@ -74,7 +105,6 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (nlhs >= 2) plhs[OUT_VALUES] = mxCreateDoubleMatrix(0, 0, mxREAL);
         return;
     }
-    const std::uint64_t total = static_cast<std::uint64_t>(totals.order);
     double* w;
     if (nlhs >= 2) {
         mxArray* values = mxCreateDoubleMatrix(total, 1, mxREAL);
@@ -85,8 +115,6 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
 
     // ---- one pair of workspaces, sized for the largest block, for every block
-    const lapack_int lwork = dsyevd_work_length(totals.largest);
-    const lapack_int liwork = dsyevd_iwork_length(totals.largest);
     double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
     lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(liwork, sizeof(lapack_int)));
     std::memcpy(mxGetPr(vectors), mxGetPr(packed), count * sizeof(double));

@@ -1,6 +1,8 @@
 // fullSpectrum(A, flag): every eigenvalue of the real symmetric matrix whose
 // upper triangle A holds, as a sparse diagonal D, and by default the
 // eigenvectors V, through dsyevd (sym_eigen_all).
+#include "finite_input.h"
+#include "memory_guard.h"
 #include "mexapi.h"
 #include "sym_eigen.h"
 
@@ -35,6 +37,25 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             mexErrMsgTxt("spectrumOf: flag must be a non-empty real double array.");
         if (!wantsVectors(mxGetPr(flag)[0])) jobz = 'N';
     }
+    if (!upper_triangle_finite(mxGetPr(A), n))
+        mexErrMsgTxt("spectrumOf: matrix must not contain NaN or Inf.");
+
+    // ---- everything below must fit: V, D (values, row indices, column
+    // starts), the eigenvalues' scratch when D is not requested, and the
+    // workspaces for the job (eigenvalues alone need about 34n doubles)
+    const lapack_int order = static_cast<lapack_int>(n);
+    const lapack_int lwork = sym_eigen_all_work_length(order, jobz);
+    const lapack_int liwork = sym_eigen_all_iwork_length(order, jobz);
+    {
+        mexapi::MemoryNeed need;
+        need.output(mexapi::MemoryNeed::times(n, n), sizeof(double));
+        if (nlhs >= 2)
+            need.output(3 * n + 1, sizeof(double));
+        else
+            need.scratch(n, sizeof(double));
+        if (n > 0) need.scratch(lwork, sizeof(double)).scratch(liwork, sizeof(lapack_int));
+        mexapi::requireMemory(need, "MATLAB:fullSpectrum:outOfMemory", "spectrumOf");
+    }
 
     // ---- outputs; the eigenvalues go straight into D, or into scratch when
     // D was not requested (the host may provide a single output slot)
@@ -48,10 +69,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     // ---- decompose; the solver refuses order 0, whose outputs are already complete
     if (n > 0) {
-        const lapack_int order = static_cast<lapack_int>(n);
         double* w = D ? mxGetPr(D) : static_cast<double*>(mxCalloc(n, sizeof(double)));
-        const lapack_int lwork = dsyevd_work_length(order);
-        const lapack_int liwork = dsyevd_iwork_length(order);
         double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
         lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(liwork, sizeof(lapack_int)));
         std::memcpy(mxGetPr(V), mxGetPr(A), n * n * sizeof(double));

@@ -2,9 +2,12 @@
 // symmetric matrix whose upper triangle A holds, all of them or those chosen
 // by a value or index interval (options.range), through dsyevx
 // (sym_eigen_select). Z and W keep their full size; m says how much is valid.
+#include "finite_input.h"
+#include "memory_guard.h"
 #include "mexapi.h"
 #include "sym_eigen.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -71,6 +74,29 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             mexErrMsgTxt("windowSpectrum: lower index must lie between 1 and the matrix order.");
         if (n > 0 && !truncated_index(upper, il, order, iu))
             mexErrMsgTxt("windowSpectrum: upper index must lie between the lower index and the matrix order.");
+    }
+    // The solver takes an infinite or NaN tolerance and returns vectors that
+    // are not orthonormal.
+    if (!std::isfinite(abstol)) mexErrMsgTxt("windowSpectrum: options.abstol must be finite.");
+    if (!upper_triangle_finite(mxGetPr(A), n))
+        mexErrMsgTxt("windowSpectrum: matrix must not contain NaN or Inf.");
+
+    // ---- everything below must fit: Z, W (or its scratch), m, the copy of
+    // A the solver destroys, and the three workspaces
+    {
+        mexapi::MemoryNeed need;
+        need.output(mexapi::MemoryNeed::times(n, n), sizeof(double));
+        if (nlhs >= 2)
+            need.output(n, sizeof(double));
+        else
+            need.scratch(n, sizeof(double));
+        if (nlhs >= 3) need.output(1, sizeof(double));
+        if (n > 0)
+            need.scratch(mexapi::MemoryNeed::times(n, n), sizeof(double))
+                .scratch(dsyevx_work_length(order), sizeof(double))
+                .scratch(dsyevx_iwork_length(order), sizeof(lapack_int))
+                .scratch(dsyevx_ifail_length(order), sizeof(lapack_int));
+        mexapi::requireMemory(need, "MATLAB:selectSpectrum:outOfMemory", "windowSpectrum");
     }
 
     // ---- outputs; W goes to scratch when it was not requested (the host may

@@ -14,6 +14,15 @@
 // for JOBZ = 'N' and for every smaller order.
 constexpr lapack_int dsyevd_work_length(lapack_int n) { return 2 * n * n + 6 * n + 1; }
 constexpr lapack_int dsyevd_iwork_length(lapack_int n) { return 5 * n + 3; }
+// The workspaces sym_eigen_all gets for the job. 'V': the minimums above.
+// 'N': dsyevd's optimum for eigenvalues alone, 2n plus n times dsytrd's
+// block size (a workspace query, no computation), at most the eigenvectors'
+// 2n^2 + 6n + 1 and far less for large n, and 1 integer. The documented minimum 2n + 1 would
+// make dsytrd reduce the matrix unblocked, whose eigenvalues differ in the
+// last bits from those of a larger workspace; with the optimum they are
+// identical.
+lapack_int sym_eigen_all_work_length(lapack_int n, char jobz);
+lapack_int sym_eigen_all_iwork_length(lapack_int n, char jobz);
 
 // dsyevx's workspaces for order n: real, integer, and the failure list.
 constexpr lapack_int dsyevx_work_length(lapack_int n) { return 8 * n; }
@@ -24,7 +33,8 @@ constexpr lapack_int dsyevx_ifail_length(lapack_int n) { return n; }
 // eigenvectors (over a, column j for w[j]) of the symmetric n-by-n matrix
 // whose upper triangle a holds (column-major, leading dimension n). For jobz
 // 'N', a is left as the solver leaves it. One dsyevd call.
-// Requires n >= 1, lwork >= dsyevd_work_length(n), liwork >= dsyevd_iwork_length(n).
+// Requires n >= 1, lwork >= sym_eigen_all_work_length(n, jobz), liwork >=
+// sym_eigen_all_iwork_length(n, jobz).
 // Returns the solver's INFO. Cost O(n^3).
 lapack_int sym_eigen_all(lapack_int n, char jobz, double* a, double* w, double* work,
                          lapack_int lwork, lapack_int* iwork, lapack_int liwork);

@@ -43,6 +43,15 @@
 %     spectrumOf: block sizes are too large.   (Inf, or sum(sizes.^2)
 %         beyond 64-bit integers)
 %     spectrumOf: dimensions do not match      (numel(packed) is not sum(sizes.^2))
+%     spectrumOf: matrix must not contain NaN or Inf.   (in the upper triangle
+%         or diagonal of a block, the entries the solver reads; 1e308,
+%         realmax and subnormal entries are fine)
+%     spectrumOf: the call needs 21.6 GB of memory but only 14.2 GB is available.
+%         (identifier MATLAB:blockSpectrum:outOfMemory; both outputs and the
+%         workspace for the largest block, 2b^2 + 6b + 1 doubles, do not fit
+%         in what is available now: the smallest of the machine's available
+%         memory, the process's address-space and data limits and its
+%         memory cgroup's limit; Octave's copy of each output counts too)
 %
 %   Example
 %     blocks = [2 1, 3 0; 1 2, 0 5];            % two 2-by-2 blocks side by side

@@ -41,9 +41,18 @@
 %     s and t must be scalar.
 %     CapacityMat must be square.
 %     CapacityMat must have at most 2147483647 rows and columns.
+%     s and t must be real numbers.   (a string, cell, record or complex
+%         value)
 %     s and t must be node numbers from 1 to size(CapacityMat, 1).
 %         (also NaN, Inf and a 0-by-0 CapacityMat)
 %     s and t must be different nodes.
+%     The call needs 41.3 GB of memory but only 14.2 GB is available.
+%         (identifier MATLAB:flowPartition:outOfMemory; the network, 40
+%         bytes per stored entry (56 when the capacities sum to 2^30 or
+%         more) and 64 per node, and the outputs do not fit in what is
+%         available now: the smallest of the machine's available memory,
+%         the process's address-space and data limits and its memory
+%         cgroup's limit)
 %     The flow is unbounded: CapacityMat has a path of infinite capacities
 %         from s to t.
 %     CapacityMat has too many entries in one node's row and column.

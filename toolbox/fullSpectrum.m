@@ -37,6 +37,19 @@
 %     spectrumOf: matrix must be real double.        (complex, single,
 %         integer, logical or char A)
 %     spectrumOf: flag must be a non-empty real double array.
+%     spectrumOf: matrix must not contain NaN or Inf.   (in its upper triangle
+%         or diagonal, the entries the solver reads; refused at once, as eig
+%         does; 1e308, realmax and subnormal entries are fine)
+%     spectrumOf: the call needs 22.1 GB of memory but only 14.2 GB is available.
+%         (identifier MATLAB:fullSpectrum:outOfMemory; V, D and the solver's
+%         workspace of 2n^2 + 6n + 1 doubles do not fit, see Memory below)
+%
+%   Memory: before it creates anything, the call adds up its outputs (twice
+%   in Octave, which copies a plug-in's outputs when the call returns) and
+%   its scratch, and compares them with what is available now: the smallest
+%   of the machine's available memory, the process's address-space and data
+%   limits and its memory cgroup's limit. With eigenvalues only (flag not 1)
+%   the solver's workspace is about 34n doubles instead of 2n^2 + 6n + 1.
 %
 %   Example
 %     A = [2 1 0; 1 2 1; 0 1 2];

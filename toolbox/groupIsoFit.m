@@ -50,6 +50,14 @@
 %     isoFit: I cannot be empty.
 %     isoFit: Index of I mismatch.                (last entry of I is not n)
 %     isoFit: I should not decrease and should lie between 0 and the length of b.
+%     isoFit: the call needs 4.0 TB of memory but only 14.2 GB is available.
+%         (identifier MATLAB:groupIsoFit:outOfMemory; x, the block list (up
+%         to n rows), the dense copy of a sparse b, the default weights and
+%         two more n-sized arrays do not fit in what is available now: the
+%         smallest of the machine's available memory, the process's
+%         address-space and data limits and its memory cgroup's limit;
+%         Octave's copy of each output counts too. A sparse b of 10^11 rows
+%         holds almost nothing but needs them all.)
 %
 %   Example
 %     [x, blocks] = groupIsoFit([1; 2; 3; 4], [1; 1; 1; 1], [0; 2; 4])

@@ -32,8 +32,11 @@
 %     MATLAB:listMultisets:outputTooLarge    Output is too large to create.
 %                                            (Octave: more elements than it can index)
 %     overflow in choose                     a count on the way exceeds 2^64 - 1
-%   An output larger than the memory available fails with the host's own
-%   out-of-memory error.
+%     MATLAB:listMultisets:outOfMemory       The call needs 34.4 GB of memory but only 21.3 GB is available.
+%                                            (before anything is created: the output, k * count * 8
+%                                            bytes, twice in Octave, which copies it when the call
+%                                            returns, does not fit in the memory the machine and the
+%                                            process's limits leave)
 %
 %   Example
 %     C = listMultisets(3, 2)

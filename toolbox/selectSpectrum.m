@@ -48,6 +48,16 @@
 %     windowSpectrum: lower index must be a real double value.   (also: upper)
 %     windowSpectrum: lower index must lie between 1 and the matrix order.
 %     windowSpectrum: upper index must lie between the lower index and the matrix order.
+%     windowSpectrum: options.abstol must be finite.   (Inf or NaN)
+%     windowSpectrum: matrix must not contain NaN or Inf.   (in its upper
+%         triangle or diagonal, the entries the solver reads; refused at
+%         once, as eig does; 1e308, realmax and subnormal entries are fine)
+%     windowSpectrum: the call needs 21.6 GB of memory but only 14.2 GB is available.
+%         (identifier MATLAB:selectSpectrum:outOfMemory; Z, W, m, the copy
+%         of A the solver works on and its workspaces do not fit in what is
+%         available now: the smallest of the machine's available memory,
+%         the process's address-space and data limits and its memory
+%         cgroup's limit; Octave's copy of each output counts too)
 %
 %   Example
 %     A = diag([1 2 3]);

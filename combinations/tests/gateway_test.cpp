@@ -209,10 +209,12 @@ TEST(CombinationsGateway, OverflowInChooseLeavesTheEntryAsAnException) {
 }
 
 // Counts that fit in 64 bits but whose k-by-count output does not: the host
-// refuses to create it and nothing is written.
+// refuses to create it and nothing is written (the memory guard, which would
+// refuse them first, is told that memory is plentiful).
 TEST(CombinationsGateway, OutputsTheHostCannotCreateAreHostErrors) {
     const std::size_t limit = standin::allocationLimit();
     standin::setAllocationLimit(std::size_t{1} << 30);
+    standin::setAvailableMemory(UINT64_MAX);
     // binom(4e6, 3) > 2^63: 3 * count * 8 bytes overflows 64 bits.
     expectFailure(callWith(subsetsPlugin(), 4e6, 3), Outcome::hostError, "MATLAB:array:SizeLimitExceeded",
                   "Requested array exceeds the maximum possible variable size.");
@@ -221,6 +223,41 @@ TEST(CombinationsGateway, OutputsTheHostCannotCreateAreHostErrors) {
     expectFailure(callWith(subsetsPlugin(), kTwo32 - 1, 1), Outcome::hostError, "MATLAB:nomem", "Out of memory.");
     expectFailure(callWith(multisetsPlugin(), 1 << 20, 3), Outcome::hostError, "MATLAB:nomem", "Out of memory.");
     standin::setAllocationLimit(limit);
+    standin::useMachineMemory();
+}
+
+// The memory guard: an output (and the enumerator's k values) that cannot fit
+// in the available memory is refused before anything is created; one that
+// fits runs.
+TEST(CombinationsGateway, MemoryGuardRefusesWhatCannotFit) {
+    struct Case {
+        const Plugin& plugin;
+        const char* name;
+        double n, k;
+        std::uint64_t bytes;  // k * count * 8 + k * 4
+        const char* needs;
+    } cases[] = {
+        {subsetsPlugin(), "listSubsets", 2147483648.0, 1, 17179869188u, "17.2 GB"},
+        {multisetsPlugin(), "listMultisets", 2147483648.0, 1, 17179869188u, "17.2 GB"},
+        {subsetsPlugin(), "listSubsets", 1000, 2, 2 * 499500 * 8 + 8, "8.0 MB"},
+        {multisetsPlugin(), "listMultisets", 1000, 2, 2 * 500500 * 8 + 8, "8.0 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.n << " " << c.k);
+        standin::setAvailableMemory(1500000000);
+        if (c.bytes > 1500000000)
+            expectFailure(callWith(c.plugin, c.n, c.k), Outcome::hostError,
+                      std::string("MATLAB:") + c.name + ":outOfMemory",
+                      std::string("The call needs ") + c.needs +
+                          " of memory but only 1.5 GB is available." );
+        if (c.bytes > 100000000) continue;
+        standin::setAvailableMemory(c.bytes - 1);
+        EXPECT_EQ(callWith(c.plugin, c.n, c.k).identifier, std::string("MATLAB:") + c.name + ":outOfMemory");
+        standin::setAvailableMemory(c.bytes);
+        const CallResult r = callWith(c.plugin, c.n, c.k);
+        EXPECT_TRUE(r.ok()) << r.message;
+    }
+    standin::useMachineMemory();
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ const char* const kSquare = "CapacityMat must be square.";
 const char* const kTooLarge = "CapacityMat must have at most 2147483647 rows and columns.";
 const char* const kRange = "s and t must be node numbers from 1 to size(CapacityMat, 1).";
 const char* const kSame = "s and t must be different nodes.";
+const char* const kNumber = "s and t must be real numbers.";
 const char* const kUnbounded =
     "The flow is unbounded: CapacityMat has a path of infinite capacities from s to t.";
 
@@ -95,6 +96,10 @@ TEST(FlowPartitionGateway, ChecksInOrderWithTheirMessages) {
         {"no nodes", 2, [] { return inputs(sparse(0, 0, {}), scalar(1), scalar(1)); }, kRange},
         {"s = t", 2, [] { return inputs(path3(), scalar(2), scalar(2)); }, kSame},
         {"s = t after truncation", 2, [] { return inputs(path3(), scalar(2.7), scalar(2)); }, kSame},
+        {"s a string", 2, [] { return inputs(path3(), str("a"), scalar(3)); }, kNumber},
+        {"t a record", 2, [] { return inputs(path3(), scalar(1), record({{"x", scalar(3)}})); }, kNumber},
+        {"t complex", 2, [] { return inputs(path3(), scalar(1), complexFull(1, 1, {3}, {1})); }, kNumber},
+        {"s a string, t out of range", 2, [] { return inputs(path3(), str("a"), scalar(9)); }, kNumber},
         {"infinite path", 2,
          [] { return inputs(sparse(3, 3, {{0, 1, inf}, {1, 2, inf}, {0, 2, 1}}), scalar(1), scalar(3)); },
          kUnbounded},
@@ -263,6 +268,38 @@ TEST(FlowPartitionGateway, FuzzerFoundNetworksMatchTheProcedure) {
         EXPECT_EQ(r.val, want) << "network " << k;
         EXPECT_EQ(r.z, std::vector<bool>(labels.begin(), labels.end())) << "network " << k;
     }
+}
+
+// The memory guard counts the network (40 bytes per stored entry, 64 per
+// node), the outputs and the search trees' labels, and refuses before
+// anything is built or created.
+TEST(FlowPartitionGateway, MemoryGuardRefusesANetworkThatCannotFit) {
+    const std::uint64_t need = 2 * 40 + 3 * 64 + 8 + 3 + 3;  // path3: 2 entries, 3 nodes
+    for (std::uint64_t available : {std::uint64_t{0}, need - 1}) {
+        const std::vector<Array> args = inputs(path3(), scalar(1), scalar(3));
+        const std::size_t arrays = standin::liveArrays(), blocks = standin::liveBlocks();
+        standin::setAvailableMemory(available);
+        const standin::CallResult r = plugin().call(2, raw(args));
+        standin::useMachineMemory();
+        EXPECT_EQ(r.outcome, standin::Outcome::hostError);
+        EXPECT_EQ(r.identifier, "MATLAB:flowPartition:outOfMemory");
+        EXPECT_EQ(r.message, "The call needs 286 bytes of memory but only " +
+                                 std::to_string(available) + " bytes is available.");
+        EXPECT_TRUE(r.outputs.empty());
+        EXPECT_EQ(r.strayBlocks, 0u);
+        EXPECT_EQ(standin::liveArrays(), arrays);
+        EXPECT_EQ(standin::liveBlocks(), blocks);
+    }
+    standin::setAvailableMemory(need);
+    const result r = call(inputs(path3(), scalar(1), scalar(3)));
+    EXPECT_EQ(r.val, 1);
+    // Capacities summing to 2^30 or more may take 64-bit search trees: 56 per entry.
+    const std::vector<Array> wide = inputs(sparse(3, 3, {{0, 1, 1e9}, {1, 2, 2e9}}), scalar(1), scalar(3));
+    standin::setAvailableMemory(need + 2 * 16 - 1);
+    EXPECT_EQ(plugin().call(2, raw(wide)).identifier, "MATLAB:flowPartition:outOfMemory");
+    standin::setAvailableMemory(need + 2 * 16);
+    EXPECT_TRUE(plugin().call(2, raw(wide)).ok());
+    standin::useMachineMemory();
 }
 
 TEST(FlowPartitionGateway, OutOfMemoryForTheOutputsLeavesNothing) {

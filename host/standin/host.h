@@ -7,6 +7,7 @@
 #include "mex.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,14 @@ STANDIN_API void failAllocation(std::size_t n);
 // a host error ("Out of memory."). Defaults to the machine's physical memory.
 STANDIN_API void setAllocationLimit(std::size_t bytes);
 STANDIN_API std::size_t allocationLimit();
+
+// The memory the plug-ins' memory guard (host/memory_guard.h) sees as
+// available, in bytes, in place of the machine's reading, until
+// useMachineMemory(). Nothing is allocated to simulate it. The figure goes
+// through the process environment (STANDIN_AVAILABLE_MEMORY), so that the
+// plug-ins import nothing a real host lacks.
+STANDIN_API void setAvailableMemory(std::uint64_t bytes);
+STANDIN_API void useMachineMemory();
 
 // Text printed by mexPrintf and mexWarnMsgTxt since the last call of this.
 STANDIN_API std::string takePrinted();

@@ -230,6 +230,22 @@ void failAllocation(std::size_t n) { account().failAt = n; }
 void setAllocationLimit(std::size_t bytes) { account().limit = bytes; }
 std::size_t allocationLimit() { return limit(); }
 
+void setAvailableMemory(std::uint64_t bytes) {
+    const std::string value = std::to_string(bytes);
+#if defined(_WIN32)
+    _putenv(("STANDIN_AVAILABLE_MEMORY=" + value).c_str());
+#else
+    setenv("STANDIN_AVAILABLE_MEMORY", value.c_str(), 1);
+#endif
+}
+void useMachineMemory() {
+#if defined(_WIN32)
+    _putenv("STANDIN_AVAILABLE_MEMORY=");
+#else
+    unsetenv("STANDIN_AVAILABLE_MEMORY");
+#endif
+}
+
 }  // namespace standin
 
 extern "C" {

@@ -204,13 +204,14 @@ TEST(GroupIsoFit, RefusesInOrder) {
         EXPECT_EQ(r.message, c.message);
         EXPECT_TRUE(r.outputs.empty());
     }
-    // A failing check on w or I may leave only the dense copy of a sparse b behind.
+    // A failing check on w or I leaves nothing behind: the dense copy of a
+    // sparse b is made after the checks.
     for (int which = 0; which < 2; ++which) {
         Array w = which == 0 ? row({1, 1, 1}) : column({1, 1, 1});
         CallResult r = call(1, which == 0 ? inputs(sparse(3, 1, {{1, 0, 2}}), std::move(w))
                                           : inputs(sparse(3, 1, {{1, 0, 2}}), std::move(w), column({0, 1})));
         EXPECT_EQ(r.outcome, standin::Outcome::hostError);
-        EXPECT_EQ(r.strayBlocks, 1u);
+        EXPECT_EQ(r.strayBlocks, 0u);
         EXPECT_EQ(standin::liveBlocks(), 0u);
     }
 }
@@ -252,6 +253,32 @@ TEST(GroupIsoFit, ScratchOrderAndRelease) {
         EXPECT_EQ(r.strayArrays, 0u);
         EXPECT_EQ(standin::liveBlocks(), 0u);
     }
+}
+
+// The memory guard counts x, the block list (at most n rows), the dense copy
+// of a sparse b, the default weights, the boundaries and the kernel's two
+// n-sized arrays, and refuses before any of them exists. A sparse b of 10^11
+// rows stores almost nothing but would need 4 TB.
+TEST(GroupIsoFit, MemoryGuardRefusesBeforeAnythingIsCreated) {
+    standin::setAvailableMemory(1000000000);
+    CallResult huge = call(2, inputs(sparse(100000000000ull, 1, {{5, 0, 1}})));
+    EXPECT_EQ(huge.identifier, "MATLAB:groupIsoFit:outOfMemory");
+    EXPECT_EQ(huge.message, "isoFit: the call needs 5.6 TB of memory but only 1.0 GB is available.");
+    EXPECT_TRUE(huge.outputs.empty());
+    EXPECT_EQ(huge.strayBlocks, 0u);
+    EXPECT_EQ(huge.strayArrays, 0u);
+
+    // n = 1000, weights given, one output: x, boundaries (2), weights, starts.
+    std::vector<double> ones(1000, 1.0);
+    const std::uint64_t need = 8000 + 16 + 8000 + 8000;
+    standin::setAvailableMemory(need - 1);
+    CallResult refused = call(1, inputs(column(ones), column(ones)));
+    EXPECT_EQ(refused.identifier, "MATLAB:groupIsoFit:outOfMemory");
+    EXPECT_EQ(refused.strayBlocks, 0u);
+    standin::setAvailableMemory(need);
+    CallResult r = call(1, inputs(column(ones), column(ones)));
+    EXPECT_TRUE(r.ok()) << r.message;
+    standin::useMachineMemory();
 }
 
 }  // namespace

@@ -178,3 +178,37 @@ TEST(SpectrumBlockGateway, FlagEmptyInputsAndOneSlot) {
         EXPECT_EQ(r.strayBlocks, 0u);
     }
 }
+
+// NaN or Inf in any block's upper triangle or diagonal is refused before the
+// solver runs; the lower triangles (NaN in every packed block here) are not read.
+TEST(SpectrumBlockGateway, NonFiniteBlockEntriesAreRefused) {
+    const Packed p = packBlocks({2, 0, 3}, 5);
+    Array sizes = row({2, 0, 3});
+    for (std::size_t at : {std::size_t{0}, std::size_t{3}, std::size_t{4 + 3}, std::size_t{4 + 8}}) {
+        for (double bad : {kNaN, kInf, -kInf}) {
+            std::vector<double> data = p.data;
+            data[at] = bad;
+            Array packed = full(1, data.size(), data);
+            expectRefused(block_spectrum(2, {&packed, &sizes}), "spectrumOf: matrix must not contain NaN or Inf.");
+        }
+    }
+    Array packed = full(1, p.data.size(), p.data);
+    EXPECT_TRUE(block_spectrum(2, {&packed, &sizes}).ok());
+}
+
+// The memory guard counts both outputs and the workspaces of the largest block.
+TEST(SpectrumBlockGateway, MemoryGuardRefusesBeforeAnythingIsCreated) {
+    const Packed p = packBlocks({2, 3}, 7);
+    Array packed = full(1, p.data.size(), p.data), sizes = row({2, 3});
+    const std::uint64_t need = 13 * 8 + 5 * 8 + 37 * 8 + 18 * 8;  // 584
+    standin::setAvailableMemory(need - 1);
+    CallResult refused = block_spectrum(2, {&packed, &sizes});
+    EXPECT_EQ(refused.identifier, "MATLAB:blockSpectrum:outOfMemory");
+    EXPECT_EQ(refused.message, "spectrumOf: the call needs 584 bytes of memory but only 583 bytes is available.");
+    EXPECT_TRUE(refused.outputs.empty());
+    EXPECT_EQ(refused.strayArrays, 0u);
+    EXPECT_EQ(refused.strayBlocks, 0u);
+    standin::setAvailableMemory(need);
+    EXPECT_TRUE(block_spectrum(2, {&packed, &sizes}).ok());
+    standin::useMachineMemory();
+}

@@ -143,3 +143,57 @@ TEST(SpectrumFullGateway, SmallOrdersAndZeroEigenvalues) {
     expectDiagonal(rz.out(1), 3);
     EXPECT_EQ(values(rz.out(1)), (std::vector<double>{0, 0, 2}));
 }
+
+// NaN or Inf anywhere LAPACK reads (upper triangle, diagonal) is refused
+// before it runs; the strictly lower triangle is never read; very large and
+// subnormal entries are ordinary input.
+TEST(SpectrumFullGateway, NonFiniteUpperTriangleIsRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const char* message = "spectrumOf: matrix must not contain NaN or Inf.";
+    for (const std::vector<double>& values :
+         {std::vector<double>{kNaN, 1, 1, 2}, {1, 1, inf, 2}, {1, 1, 1, -inf}, {1, kNaN, kNaN, 2}}) {
+        Array a = full(2, 2, values);
+        Array flag = scalar(0);
+        expectRefused(full_spectrum(2, {&a}), message);
+        expectRefused(full_spectrum(1, {&a, &flag}), message);
+    }
+    std::vector<double> diagonalNaN(50 * 50, 0.0);
+    diagonalNaN[20 + 20 * 50] = kNaN;
+    Array big = full(50, 50, diagonalNaN);
+    expectRefused(full_spectrum(2, {&big}), message);
+
+    Array lowerOnly = full(2, 2, {1, kNaN, 0, 2});  // (2, 1) is not read
+    EXPECT_TRUE(full_spectrum(2, {&lowerOnly}).ok());
+    for (double x : {1e308, std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()}) {
+        Array a = full(2, 2, {x, 0, 0, x});
+        CallResult r = full_spectrum(2, {&a});
+        ASSERT_TRUE(r.ok()) << r.message;
+        EXPECT_DOUBLE_EQ(mxGetPr(r.out(1))[0], x);
+    }
+}
+
+// The memory guard counts V, D (3n + 1 values and indices) and the
+// workspaces for the job: eigenvalues alone need far less than vectors.
+TEST(SpectrumFullGateway, MemoryGuardCountsTheWorkspaceOfTheJob) {
+    const std::size_t n = 100;
+    std::vector<double> diagonal(n * n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) diagonal[i + i * n] = static_cast<double>(i);
+    Array a = full(n, n, diagonal), zero = scalar(0);
+    const std::uint64_t need = n * n * 8 + (3 * n + 1) * 8 + (2 * n * n + 6 * n + 1) * 8 + (5 * n + 3) * 8;
+    standin::setAvailableMemory(need - 1);
+    CallResult refused = full_spectrum(2, {&a});
+    EXPECT_EQ(refused.identifier, "MATLAB:fullSpectrum:outOfMemory");
+    EXPECT_EQ(refused.message, "spectrumOf: the call needs 251.2 kB of memory but only 251.2 kB is available.");
+    EXPECT_TRUE(refused.outputs.empty());
+    EXPECT_EQ(refused.strayArrays, 0u);
+    EXPECT_EQ(refused.strayBlocks, 0u);
+    standin::setAvailableMemory(need);
+    CallResult r = full_spectrum(2, {&a});
+    EXPECT_TRUE(r.ok()) << r.message;
+    // Eigenvalues alone: V, D and 2n + n * (block size) doubles.
+    standin::setAvailableMemory(need / 2);
+    CallResult values = full_spectrum(2, {&a, &zero});
+    ASSERT_TRUE(values.ok()) << values.message;
+    EXPECT_EQ(mxGetPr(values.out(1))[n - 1], static_cast<double>(n - 1));
+    standin::useMachineMemory();
+}

@@ -156,3 +156,45 @@ TEST(SpectrumSelectGateway, OrderZeroOneSlotAndUnusedFields) {
     ASSERT_EQ(two.outputs.size(), 2u);
     EXPECT_EQ(bytes(two.out(1)), bytes(r.out(1)));
 }
+
+// A tolerance or an upper-triangle entry that is NaN or Inf is refused
+// before the solver runs; very large entries are ordinary input.
+TEST(SpectrumSelectGateway, NonFiniteToleranceAndMatrixAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Array a = full(2, 2, {2, 1, 1, 2}), one = scalar(1), two = scalar(2);
+    for (double abstol : {inf, -inf, kNaN}) {
+        Array opts = options(3, abstol);
+        expectRefused(select_spectrum(3, {&a, &one, &two, &opts}), "windowSpectrum: options.abstol must be finite.");
+    }
+    Array all = options(1);
+    for (const std::vector<double>& values :
+         {std::vector<double>{kNaN, 1, 1, 2}, {1, 1, inf, 2}, {1, 1, 1, kNaN}}) {
+        Array bad = full(2, 2, values);
+        expectRefused(select_spectrum(3, {&bad, &one, &two, &all}),
+                      "windowSpectrum: matrix must not contain NaN or Inf.");
+    }
+    std::vector<double> nans(40 * 40, kNaN);
+    Array allNaN = full(40, 40, nans);
+    expectRefused(select_spectrum(3, {&allNaN, &one, &two, &all}),
+                  "windowSpectrum: matrix must not contain NaN or Inf.");
+    Array huge = full(2, 2, {1e308, kNaN, 0, std::numeric_limits<double>::max()});
+    CallResult r = select_spectrum(3, {&huge, &one, &two, &all});
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_DOUBLE_EQ(mxGetPr(r.out(1))[0], 1e308);
+}
+
+// The memory guard counts Z, W, m, the copy of A and the three workspaces.
+TEST(SpectrumSelectGateway, MemoryGuardRefusesBeforeAnythingIsCreated) {
+    Array a = full(3, 3, {2, 1, 0, 1, 2, 1, 0, 1, 2}), one = scalar(1), two = scalar(2), all = options(1);
+    const std::uint64_t need = 72 + 24 + 8 + 72 + 24 * 8 + 15 * 8 + 3 * 8;  // 512
+    standin::setAvailableMemory(need - 1);
+    CallResult refused = select_spectrum(3, {&a, &one, &two, &all});
+    EXPECT_EQ(refused.identifier, "MATLAB:selectSpectrum:outOfMemory");
+    EXPECT_EQ(refused.message, "windowSpectrum: the call needs 512 bytes of memory but only 511 bytes is available.");
+    EXPECT_TRUE(refused.outputs.empty());
+    EXPECT_EQ(refused.strayArrays, 0u);
+    EXPECT_EQ(refused.strayBlocks, 0u);
+    standin::setAvailableMemory(need);
+    EXPECT_TRUE(select_spectrum(3, {&a, &one, &two, &all}).ok());
+    standin::useMachineMemory();
+}

@@ -246,3 +246,24 @@ TEST(SpectrumKernelBlocks, AFailingBlockDoesNotStopTheLoop) {
     EXPECT_LT(residualRatio(good, 4, &a[9], &w[3], 4), kRatioBound);
     EXPECT_LT(orthonormalityRatio(&a[9], 4, 4), kRatioBound);
 }
+
+// Eigenvalues alone with the job's workspace (at least dsyevd's minimum
+// 2n + 1, far below the eigenvectors' 2n^2 + 6n + 1) give exactly what the
+// eigenvectors' workspace gives.
+TEST(SpectrumKernelAll, EigenvaluesOnlyWorkspaceGivesIdenticalResults) {
+    for (std::size_t n : {1u, 2u, 25u, 26u, 60u, 200u}) {
+        SCOPED_TRACE(n);
+        const Matrix a = randomSymmetric(n, 11);
+        const AllResult wide = runAll(a, n, 'N');
+        AllResult tight{0, poisonLower(a, n), std::vector<double>(n)};
+        std::vector<double> work(sym_eigen_all_work_length(n, 'N'));
+        std::vector<lapack_int> iwork(sym_eigen_all_iwork_length(n, 'N'));
+        EXPECT_GE(work.size(), n <= 1 ? 1 : 2 * n + 1);
+        EXPECT_LE(work.size(), 2 * n + 64 * n + 1);
+        EXPECT_EQ(iwork.size(), 1u);
+        tight.info = sym_eigen_all(n, 'N', tight.v.data(), tight.w.data(), work.data(), work.size(),
+                                   iwork.data(), iwork.size());
+        EXPECT_EQ(tight.info, 0);
+        EXPECT_EQ(tight.w, wide.w);
+    }
+}
