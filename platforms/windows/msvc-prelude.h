@@ -16,3 +16,53 @@
 #ifndef __GCC_ATOMIC_TEST_AND_SET_TRUEVAL
 #  define __GCC_ATOMIC_TEST_AND_SET_TRUEVAL 1
 #endif
+// mingw-w64's sal.h (pulled in by <windows.h>) defines Microsoft's old
+// lower-case annotations, such as __in and __out, as empty macros; libstdc++,
+// which stands in here for Visual Studio's own library, uses those names for
+// parameters. Visual Studio's library does not, so they are dropped here.
+#include <sal.h>
+#undef __bcount
+#undef __deref
+#undef __deref_opt_out
+#undef __deref_opt_out_bcount
+#undef __deref_out
+#undef __deref_out_ecount
+#undef __deref_out_opt
+#undef __ecount
+#undef __in
+#undef __in_bcount
+#undef __in_bcount_nz
+#undef __in_bcount_z
+#undef __in_ecount
+#undef __in_ecount_nz
+#undef __in_ecount_z
+#undef __in_opt
+#undef __inout
+#undef __inout_bcount
+#undef __inout_bcount_full
+#undef __inout_bcount_nz
+#undef __inout_bcount_part
+#undef __inout_bcount_z
+#undef __inout_ecount
+#undef __inout_ecount_full
+#undef __inout_ecount_nz
+#undef __inout_ecount_part
+#undef __inout_ecount_z
+#undef __inout_opt
+#undef __out
+#undef __out_bcount
+#undef __out_bcount_full
+#undef __out_bcount_full_z
+#undef __out_bcount_nz
+#undef __out_bcount_part
+#undef __out_bcount_part_z
+#undef __out_bcount_z
+#undef __out_ecount
+#undef __out_ecount_full
+#undef __out_ecount_full_z
+#undef __out_ecount_nz
+#undef __out_ecount_part
+#undef __out_ecount_part_z
+#undef __out_ecount_z
+#undef __out_opt
+#undef __range
