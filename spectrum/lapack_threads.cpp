@@ -122,13 +122,17 @@ int bounded(int want, const Machine& m) {
 // too small costs at most the gain of the next step; one that is too large
 // on a small matrix costs several times the whole call.
 int for_order(Solver s, lapack_int n, const Machine& m) {
+    // The largest orders take three quarters of the cores, not all: a
+    // region waits for its slowest thread, and with every core taken one
+    // task of other work that starts during the call stalls them all.
+    const int top = std::max(8, m.cores - m.cores / 4);
     int want;
     if (s == Solver::dsyevx) {
-        want = n < 200 ? 1 : n < 500 ? 2 : n < 1000 ? 4 : n < 1800 ? 8 : m.cores;
+        want = n < 400 ? 1 : n < 800 ? 2 : n < 1300 ? 4 : n < 2500 ? 8 : top;
     } else if (s == Solver::dsyevd_values) {
-        want = n < 250 ? 1 : n < 600 ? 2 : n < 1200 ? 4 : n < 2500 ? 8 : m.cores;
+        want = n < 500 ? 1 : n < 900 ? 2 : n < 1500 ? 4 : n < 3000 ? 8 : top;
     } else {
-        want = n < 150 ? 1 : n < 400 ? 2 : n < 800 ? 4 : n < 1800 ? 8 : m.cores;
+        want = n < 400 ? 1 : n < 700 ? 2 : n < 1200 ? 4 : n < 2500 ? 8 : top;
     }
     return bounded(want, m);
 }
@@ -314,10 +318,15 @@ Team g_team;  // used by one Scope at a time (gateway calls are sequential)
 // handed over when its buffers, with the threads' stacks, fit in well under
 // half of what is left.
 constexpr double kBufferBytes = 132.0 * (1 << 20);
-constexpr double kStackBytes = 8.0 * (1 << 20);
+// A thread's stack (8 MB) and the C library's malloc arena it may get (64 MB
+// reserved); measured: about 200 MB of address space per thread, buffer
+// included.
+constexpr double kStackBytes = 72.0 * (1 << 20);
 int g_buffers = 1;  // the most threads the library was told about
 
-int address_space_limit(int want) {
+// Threads whose new buffers (fresh: those beyond the `mapped` ones already
+// there) and stacks fit in well under half of the address space left.
+int address_space_limit(int want, int mapped) {
 #if defined(__linux__)
     rlimit r{};
     if (getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return want;
@@ -329,9 +338,10 @@ int address_space_limit(int want) {
     const double used = static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE));
     const double room = (static_cast<double>(r.rlim_cur) - used) / 2.0;
     int k = want;
-    while (k > 1 && std::max(0, k - g_buffers) * kBufferBytes + (k - 1) * kStackBytes > room) --k;
+    while (k > 1 && std::max(0, k - mapped) * kBufferBytes + (k - 1) * kStackBytes > room) --k;
     return k;
 #else
+    (void)mapped;
     return want;
 #endif
 }
@@ -364,9 +374,12 @@ void GOMP_parallel(void (*fn)(void*), void* data, unsigned num_threads, unsigned
 namespace lapack_threads {
 
 Scope::Scope(int threads) {
-    threads = address_space_limit(std::max(1, std::min(threads, 64)));
+    const int asked = threads;
+    threads = address_space_limit(std::max(1, std::min(threads, 64)), g_buffers);
     if (threads > 1) threads = g_team.start(threads - 1) + 1;
     threads_ = threads;
+    if (std::getenv("MEXTOOLBOX_LAPACK_TRACE"))
+        std::fprintf(stderr, "lapack threads: %d asked, %d run\n", asked, threads);
     if (threads > 1) {
         g_buffers = std::max(g_buffers, threads);
         openblas_set_num_threads(threads);
@@ -380,6 +393,10 @@ Scope::~Scope() {
     }
 }
 
+// Each thread that runs solver calls side by side may map a buffer of its
+// own in the library (its matrix products take one per call).
+int fit_address_space(int threads) { return address_space_limit(std::max(1, threads), 1); }
+
 SerialHere::SerialHere() { ++tl_parallel; }
 SerialHere::~SerialHere() { --tl_parallel; }
 
@@ -388,6 +405,7 @@ SerialHere::~SerialHere() { --tl_parallel; }
 #else  // another LAPACK: it keeps its own threading
 
 namespace lapack_threads {
+int fit_address_space(int threads) { return threads < 1 ? 1 : threads; }
 Scope::Scope(int threads) : threads_(threads < 1 ? 1 : threads) {}
 Scope::~Scope() = default;
 SerialHere::SerialHere() = default;

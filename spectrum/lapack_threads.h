@@ -63,6 +63,13 @@ private:
     int threads_ = 1;
 };
 
+// The most of `threads` threads, each running solver calls of its own at the
+// same time (blockSpectrum's workers), whose memory fits in the address
+// space left under the process's limit (RLIMIT_AS): the library maps a large
+// buffer per thread that calls it, keeps it for reuse, and retries a failed
+// mapping forever. `threads` itself when there is no limit.
+int fit_address_space(int threads);
+
 // Marks the calling thread as one that runs solver calls side by side with
 // others (blockSpectrum's workers): while it lives, the library runs every
 // call from this thread on this thread alone.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -49,7 +51,9 @@ BlockPlan sym_eigen_blocks_plan(const double* sizes, std::size_t count, char job
     const double seconds = total_seconds(sizes, count, jobz);
     lapack_threads::Machine m = lapack_threads::sample(false);
     if (lapack_threads::for_blocks(seconds, m) > 1) m = lapack_threads::sample(true);
-    p.workers = lapack_threads::for_blocks(seconds, m);
+    p.workers = lapack_threads::fit_address_space(lapack_threads::for_blocks(seconds, m));
+    if (std::getenv("MEXTOOLBOX_LAPACK_TRACE"))
+        std::fprintf(stderr, "lapack threads: %d block workers\n", p.workers);
     return p;
 }
 
