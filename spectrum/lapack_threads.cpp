@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -82,11 +83,14 @@ Machine sample(bool load) {
     if (m.cap == 0) m.cap = env_count("OMP_NUM_THREADS");
     m.forced = env_count("MEXTOOLBOX_LAPACK_THREADS");
     // Busy cores: the other runnable tasks, scaled to the share of the
-    // machine's cores this process may use. Three reads, the least kept: a
-    // single read catches short-lived tasks (a compiler starting, a shell)
-    // as often as steady ones.
+    // machine's cores this process may use. Three reads 0.25 ms apart, the
+    // least kept: a single read catches short-lived tasks (a compiler
+    // starting, a shell) as often as steady ones, while steady work (a busy
+    // loop per core) shows in every read. The half millisecond is spent only
+    // where the order allows threads at all (calls of 10 ms and more).
     int least = -1;
     for (int k = 0; load && k < 3; ++k) {
+        if (k > 0) std::this_thread::sleep_for(std::chrono::microseconds(250));
         const int r = runnable_now();
         if (r >= 0 && (least < 0 || r < least)) least = r;
     }
