@@ -11,8 +11,9 @@
 //   blocks idle: forced 1 / own     (target: at least 4 for 3x3 and 30x30)
 // blockSpectrum's outputs of every configuration are compared bit for bit
 // with the one-thread run ("bits" column).
-//   spectrum_threads_bench [idle|load|both] [quick]
-// quick leaves out n = 2000 and 4000. Prints Markdown tables.
+//   spectrum_threads_bench [idle|load|both] [quick|blocks]
+// quick leaves out n = 2000 and 4000, blocks runs blockSpectrum only.
+// Prints Markdown tables.
 #include "arrays.h"
 #include "lapack_threads.h"
 
@@ -55,10 +56,11 @@ struct Case {
     double single_estimate;  // seconds, to choose repetitions
 };
 
-std::vector<Case> cases(bool quick) {
+std::vector<Case> cases(const std::string& which) {
     std::vector<Case> out;
     std::vector<std::size_t> orders = {100, 300, 1000, 2000, 4000};
-    if (quick) orders = {100, 300, 1000};
+    if (which == "quick") orders = {100, 300, 1000};
+    if (which == "blocks") orders = {};
     for (std::size_t n : orders) {
         Case c{"fullSpectrum n=" + std::to_string(n), "fullSpectrum", {}, 4e-9 * n * n * n};
         c.inputs.push_back(full(n, n, symmetric(n, 1, 7)));
@@ -128,7 +130,7 @@ bool same_bits(const standin::CallResult& a, const standin::CallResult& b) {
     return true;
 }
 
-void run(const char* mode, bool quick) {
+void run(const char* mode, const std::string& which) {
     const int cores = lapack_threads::sample(false).cores;
     std::vector<int> counts = {0, 1, 2, 4, 8, cores};  // 0: the plug-in's own choice
     std::printf("\n### %s (%d cores in the affinity mask; load average %s)\n\n", mode, cores, [] {
@@ -147,7 +149,7 @@ void run(const char* mode, bool quick) {
     // "collapsed"): on a busy machine it only takes longer with the order.
     std::vector<bool> collapsed(counts.size(), false);
     std::string series;
-    for (Case& c : cases(quick)) {
+    for (Case& c : cases(which)) {
         if (c.plugin != series) collapsed.assign(counts.size(), false), series = c.plugin;
         standin::Plugin p(pluginPath(c.plugin));
         std::vector<const mxArray*> args;
@@ -158,7 +160,10 @@ void run(const char* mode, bool quick) {
         standin::CallResult reference;
         bool bits = true;
         for (int r = 0; r < reps; ++r) {
-            for (std::size_t i = 0; i < counts.size(); ++i) {
+            // Each repetition starts at another configuration, so that none
+            // always runs right after the same one.
+            for (std::size_t j = 0; j < counts.size(); ++j) {
+                const std::size_t i = (j + r) % counts.size();
                 if (collapsed[i]) continue;
                 force(counts[i]);
                 const auto t0 = Clock::now();
@@ -171,7 +176,7 @@ void run(const char* mode, bool quick) {
                 best[i] = std::min(best[i], t);
                 if (std::string(c.plugin) == "blockSpectrum") {
                     if (counts[i] == 1 && r == 0) reference = std::move(res);
-                    else if (r > 0 || i > 1) bits = bits && same_bits(reference, res);
+                    else if (r > 0 || j > 1) bits = bits && same_bits(reference, res);
                 }
             }
         }
@@ -199,16 +204,16 @@ void run(const char* mode, bool quick) {
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "both";
-    const bool quick = argc > 2 && std::string(argv[2]) == "quick";
+    const std::string which = argc > 2 ? argv[2] : "all";
     unsetenv("OPENBLAS_NUM_THREADS");
     unsetenv("OMP_NUM_THREADS");
     unsetenv("GOTO_NUM_THREADS");
     std::printf("Times in ms, best of the repetitions; forced counts as columns.\n");
-    if (mode == "idle" || mode == "both") run("idle", quick);
+    if (mode == "idle" || mode == "both") run("idle", which);
     if (mode == "load" || mode == "both") {
         std::vector<pid_t> load = start_load(lapack_threads::sample(false).cores, 900);
         usleep(200000);
-        run("full background load (one busy process per core)", quick);
+        run("full background load (one busy process per core)", which);
         stop_load(load);
     }
     return 0;
