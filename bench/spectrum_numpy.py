@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """numpy's eigh on the cases of spectrum_threads_bench, for the README's
 comparison: numpy with its OpenBLAS at the library's default thread count.
 

@@ -11,8 +11,9 @@
 //   blocks idle: forced 1 / own     (target: at least 4 for 3x3 and 30x30)
 // blockSpectrum's outputs of every configuration are compared bit for bit
 // with the one-thread run ("bits" column).
-//   spectrum_threads_bench [idle|load|both] [quick|blocks]
-// quick leaves out n = 2000 and 4000, blocks runs blockSpectrum only.
+//   spectrum_threads_bench [idle|load|both] [quick|blocks|all]
+// quick (the default, a few minutes) leaves out n = 2000 and 4000, blocks
+// runs blockSpectrum only, all runs every case (about a quarter of an hour).
 // Prints Markdown tables.
 #include "arrays.h"
 #include "lapack_threads.h"
@@ -204,7 +205,7 @@ void run(const char* mode, const std::string& which) {
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "both";
-    const std::string which = argc > 2 ? argv[2] : "all";
+    const std::string which = argc > 2 ? argv[2] : "quick";
     unsetenv("OPENBLAS_NUM_THREADS");
     unsetenv("OMP_NUM_THREADS");
     unsetenv("GOTO_NUM_THREADS");
