@@ -118,13 +118,22 @@ int bounded(int want, const Machine& m) {
 
 }  // namespace
 
-// The size part of the rule, from bench/spectrum_bench.cpp on a 15-core
-// Xeon (AVX-512 kernels) with the machine otherwise idle: below these orders
-// more threads do not pay for waking them and splitting the work, which
-// for dsyevd is mostly matrix-vector products of the tridiagonal reduction
-// (memory bound: beyond about 8 threads they gain little). A count that is
-// too small costs at most the gain of the next step; one that is too large
-// on a small matrix costs several times the whole call.
+// The size part of the rule, from bench/spectrum_threads_bench.cpp on a
+// 15-core Xeon (AVX-512 kernels) shared with other work (load average 10 to
+// 20; the README has the tables). dsyevd's time is mostly the matrix-vector
+// products of the tridiagonal reduction, one parallel region each, so every
+// region pays for waking its threads and waits for the slowest of them:
+//   n = 100: one thread best; 2 threads cost 1.5-2x, 15 threads 50-200x.
+//   n = 300: 1 and 2 threads alike; 4 and more cost 1.2-1.5x.
+//   n = 1000: 2 to 8 threads 1.2-1.5x faster than one when cores are free.
+//   n = 2000: 8 threads 2.5x; n = 4000: 8 threads 4x faster than one.
+//   15 threads collapsed (8x one thread and worse) from n = 300 on as soon
+//   as other work ran, and any count above the idle cores does so under a
+//   full background load, at every order.
+// dsyevx (a tenth of the spectrum) and dsyevd without vectors do less
+// parallel work per order, hence their later steps. A count one step too
+// small costs at most the gain of that step; one too large costs a multiple
+// of the whole call, so the steps lean low.
 int for_order(Solver s, lapack_int n, const Machine& m) {
     // The largest orders take three quarters of the cores, not all: a
     // region waits for its slowest thread, and with every core taken one
