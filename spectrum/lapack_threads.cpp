@@ -217,10 +217,31 @@ void cpu_relax() {
 #endif
 }
 
-// Spins before sleeping: a region follows the previous one within
+// Waits before sleeping: a region follows the previous one within
 // microseconds during a call (each matrix-vector product of the reduction is
-// one), and a sleep and wake-up costs more than that.
-constexpr int kSpins = 20000;
+// one), and a sleep and wake-up costs more than that. First a short spin
+// (about 50 us), then yielding the core for up to a millisecond, so that a
+// member the scheduler has put on the same core gets to run (with more
+// threads than free cores, pure spinning keeps out the very thread the
+// others wait for); then the caller sleeps.
+class Backoff {
+public:
+    bool wait_more() {
+        if (spins_ < 1000) {
+            ++spins_;
+            cpu_relax();
+            return true;
+        }
+        if (spins_++ == 1000) start_ = std::chrono::steady_clock::now();
+        std::this_thread::yield();
+        return (spins_ & 15) != 0 ||
+               std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(1);
+    }
+
+private:
+    int spins_ = 0;
+    std::chrono::steady_clock::time_point start_;
+};
 
 class Team {
 public:
@@ -264,10 +285,9 @@ public:
         enter(0, members);
         fn(data);
         leave();
-        for (int s = 0; pending_.load(std::memory_order_acquire) != 0; ++s) {
-            if (s < kSpins) {
-                cpu_relax();
-            } else {
+        Backoff backoff;
+        while (pending_.load(std::memory_order_acquire) != 0) {
+            if (!backoff.wait_more()) {
                 std::unique_lock<std::mutex> lock(mutex_);
                 done_.wait(lock, [this] { return pending_.load(std::memory_order_acquire) == 0; });
             }
@@ -289,10 +309,8 @@ private:
     void work(int member, unsigned seen) {
         for (;;) {
             unsigned g = generation_.load(std::memory_order_acquire);
-            for (int s = 0; g == seen && s < kSpins; ++s) {
-                cpu_relax();
-                g = generation_.load(std::memory_order_acquire);
-            }
+            Backoff backoff;
+            while (g == seen && backoff.wait_more()) g = generation_.load(std::memory_order_acquire);
             if (g == seen) {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
