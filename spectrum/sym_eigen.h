@@ -84,7 +84,14 @@ struct BlockPlan {
 };
 BlockPlan sym_eigen_blocks_plan(const double* sizes, std::size_t count, char jobz);
 
-// Bytes of scratch (all workers' workspace pairs) a plan needs.
+// Bytes of scratch (all workers' workspace pairs) that sym_eigen_blocks
+// uses with `workers` workers for blocks whose largest order is `largest`,
+// and the same for a plan.
+inline std::size_t sym_eigen_blocks_scratch_bytes(lapack_int largest, char jobz, int workers) {
+    return static_cast<std::size_t>(workers < 1 ? 1 : workers) *
+           (static_cast<std::size_t>(block_work_length(largest, jobz)) * sizeof(double) +
+            static_cast<std::size_t>(block_iwork_length(largest, jobz)) * sizeof(lapack_int));
+}
 inline std::size_t sym_eigen_blocks_scratch_bytes(const BlockPlan& plan) {
     return static_cast<std::size_t>(plan.workers) *
            (static_cast<std::size_t>(plan.lwork) * sizeof(double) +
