@@ -11,9 +11,9 @@
 //   blocks idle: forced 1 / own     (target: at least 4 for 3x3 and 30x30)
 // blockSpectrum's outputs of every configuration are compared bit for bit
 // with the one-thread run ("bits" column).
-//   spectrum_threads_bench [idle|load|both] [quick|blocks|all]
+//   spectrum_threads_bench [idle|load|both] [quick|blocks|select|all]
 // quick (the default, a few minutes) leaves out n = 2000 and 4000, blocks
-// runs blockSpectrum only, all runs every case (about a quarter of an hour).
+// runs blockSpectrum only, select selectSpectrum only, all runs every case (about a quarter of an hour).
 // Prints Markdown tables.
 #include "arrays.h"
 #include "lapack_threads.h"
@@ -62,7 +62,9 @@ std::vector<Case> cases(const std::string& which) {
     std::vector<std::size_t> orders = {100, 300, 1000, 2000, 4000};
     if (which == "quick") orders = {100, 300, 1000};
     if (which == "blocks") orders = {};
+    const bool full_wanted = which != "select";
     for (std::size_t n : orders) {
+        if (!full_wanted) break;
         Case c{"fullSpectrum n=" + std::to_string(n), "fullSpectrum", {}, 4e-9 * n * n * n};
         c.inputs.push_back(full(n, n, symmetric(n, 1, 7)));
         out.push_back(std::move(c));
@@ -79,6 +81,7 @@ std::vector<Case> cases(const std::string& which) {
     }
     const std::pair<std::size_t, std::size_t> blocks[] = {{3, 100000}, {10, 10000}, {30, 1000}};
     for (auto [b, count] : blocks) {
+        if (which == "select") break;
         Case c{"blockSpectrum " + std::to_string(count) + " x " + std::to_string(b) + "x" +
                    std::to_string(b),
                "blockSpectrum", {}, count * lapack_threads::block_seconds(b, 'V')};

@@ -130,8 +130,11 @@ int bounded(int want, const Machine& m) {
 //   15 threads collapsed (8x one thread and worse) from n = 300 on as soon
 //   as other work ran, and any count above the idle cores does so under a
 //   full background load, at every order.
-// dsyevx (a tenth of the spectrum) and dsyevd without vectors do less
-// parallel work per order, hence their later steps. A count one step too
+// dsyevd without vectors does less parallel work per order, hence its later
+// steps. dsyevx (a tenth of the spectrum, by index) gains least and loses
+// most: at n = 1000 one thread was as fast as any count and 8 threads took
+// up to 15x as long; at n = 2000 two threads were best (1.4-2.6x), at
+// n = 4000 four (2.3-2.5x), 8 threads again far slower; so it stops at 4. A count one step too
 // small costs at most the gain of that step; one too large costs a multiple
 // of the whole call, so the steps lean low.
 int for_order(Solver s, lapack_int n, const Machine& m) {
@@ -141,7 +144,7 @@ int for_order(Solver s, lapack_int n, const Machine& m) {
     const int top = std::max(8, m.cores - m.cores / 4);
     int want;
     if (s == Solver::dsyevx) {
-        want = n < 400 ? 1 : n < 800 ? 2 : n < 1300 ? 4 : n < 2500 ? 8 : top;
+        want = n < 1000 ? 1 : n < 2500 ? 2 : 4;
     } else if (s == Solver::dsyevd_values) {
         want = n < 500 ? 1 : n < 900 ? 2 : n < 1500 ? 4 : n < 3000 ? 8 : top;
     } else {

@@ -39,7 +39,7 @@ TEST(LapackThreadsRule, BoundsOfEveryChoice) {
         }
         // Small problems stay on one thread; large ones on an idle machine do not.
         EXPECT_EQ(lapack_threads::for_order(s, 100, machine(15, 15)), 1);
-        EXPECT_GT(lapack_threads::for_order(s, 4000, machine(15, 15)), 4);
+        EXPECT_GT(lapack_threads::for_order(s, 4000, machine(15, 15)), 2);
     }
 }
 
