@@ -54,7 +54,7 @@ struct Case {
     std::string name;
     const char* plugin;
     std::vector<Array> inputs;
-    double single_estimate;  // seconds, to choose repetitions
+    double single_estimate;  // seconds on one idle core, to choose repetitions
 };
 
 std::vector<Case> cases(const std::string& which) {
@@ -65,14 +65,14 @@ std::vector<Case> cases(const std::string& which) {
     const bool full_wanted = which != "select";
     for (std::size_t n : orders) {
         if (!full_wanted) break;
-        Case c{"fullSpectrum n=" + std::to_string(n), "fullSpectrum", {}, 4e-9 * n * n * n};
+        Case c{"fullSpectrum n=" + std::to_string(n), "fullSpectrum", {}, 2.5e-10 * n * n * n};
         c.inputs.push_back(full(n, n, symmetric(n, 1, 7)));
         out.push_back(std::move(c));
     }
     for (std::size_t n : orders) {
         // The largest tenth of the spectrum, by index.
         Case c{"selectSpectrum n=" + std::to_string(n) + " (top n/10)", "selectSpectrum", {},
-               3e-9 * n * n * n};
+               2e-10 * n * n * n};
         c.inputs.push_back(full(n, n, symmetric(n, 1, 8)));
         c.inputs.push_back(scalar(static_cast<double>(n - n / 10 + 1)));
         c.inputs.push_back(scalar(static_cast<double>(n)));
@@ -159,7 +159,7 @@ void run(const char* mode, const std::string& which) {
         std::vector<const mxArray*> args;
         for (Array& a : c.inputs) args.push_back(a.get());
         const int nlhs = std::string(c.plugin) == "selectSpectrum" ? 3 : 2;
-        const int reps = c.single_estimate > 2.0 ? 1 : c.single_estimate > 0.3 ? 3 : 7;
+        const int reps = c.single_estimate > 5.0 ? 1 : c.single_estimate > 0.5 ? 3 : 7;
         std::vector<double> best(counts.size(), 1e300);
         standin::CallResult reference;
         bool bits = true;
