@@ -84,8 +84,8 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- everything below must fit: both outputs (or the eigenvalues'
     // scratch) and the workspaces for the largest block
     const std::uint64_t total = static_cast<std::uint64_t>(totals.order);
-    const lapack_int lwork = dsyevd_work_length(totals.largest);
-    const lapack_int liwork = dsyevd_iwork_length(totals.largest);
+    const BlockPlan plan = sym_eigen_blocks_plan(mxGetPr(sizes), mexapi::numel(sizes), jobz);
+    const std::size_t workers = static_cast<std::size_t>(plan.workers);
     {
         mexapi::MemoryNeed need;
         need.output(count, sizeof(double));
@@ -93,7 +93,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             need.output(count == 0 ? 0 : total, sizeof(double));
         else if (count != 0)
             need.scratch(total, sizeof(double));
-        if (count != 0) need.scratch(lwork, sizeof(double)).scratch(liwork, sizeof(lapack_int));
+        if (count != 0) need.scratch(sym_eigen_blocks_scratch_bytes(plan), 1);
         mexapi::requireMemory(need, "MATLAB:blockSpectrum:outOfMemory", "spectrumOf");
     }
 
@@ -114,12 +114,12 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         w = static_cast<double*>(mxCalloc(total, sizeof(double)));
     }
 
-    // ---- one pair of workspaces, sized for the largest block, for every block
-    double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
-    lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(liwork, sizeof(lapack_int)));
+    // ---- one pair of workspaces per worker, sized for the largest block
+    double* work = static_cast<double*>(mxCalloc(workers * plan.lwork, sizeof(double)));
+    lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(workers * plan.liwork, sizeof(lapack_int)));
     std::memcpy(mxGetPr(vectors), mxGetPr(packed), count * sizeof(double));
-    sym_eigen_blocks(mxGetPr(sizes), mexapi::numel(sizes), jobz, mxGetPr(vectors), w, work, lwork,
-                     iwork, liwork);
+    sym_eigen_blocks(mxGetPr(sizes), mexapi::numel(sizes), jobz, mxGetPr(vectors), w, work,
+                     plan.lwork, iwork, plan.liwork, plan.workers);
     mxFree(work);
     mxFree(iwork);
     if (nlhs < 2) mxFree(w);

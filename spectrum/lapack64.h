@@ -37,35 +37,10 @@ void dsyevx_(const char* jobz, const char* range, const char* uplo, const lapack
              std::size_t range_len, std::size_t uplo_len);
 
 #if defined(SPECTRUM_OPENBLAS)
-int openblas_get_num_threads(void);
+// The library's thread count (lapack_threads.cpp sets it around each call).
 void openblas_set_num_threads(int);
 #endif
 
 }  // extern "C"
-
-// Runs the library single-threaded while it lives, when asked to. OpenBLAS's
-// threads cost more than they give on small matrices (a loop over 30-by-30
-// blocks runs about 3.5 times slower with 15 threads than with one). Other
-// libraries keep their own setting.
-class SerialLapack {
-public:
-    explicit SerialLapack(bool serial) {
-#if defined(SPECTRUM_OPENBLAS)
-        if (serial && (saved_ = openblas_get_num_threads()) > 1) openblas_set_num_threads(1);
-#else
-        (void)serial;
-#endif
-    }
-    ~SerialLapack() {
-#if defined(SPECTRUM_OPENBLAS)
-        if (saved_ > 1) openblas_set_num_threads(saved_);
-#endif
-    }
-    SerialLapack(const SerialLapack&) = delete;
-    SerialLapack& operator=(const SerialLapack&) = delete;
-
-private:
-    [[maybe_unused]] int saved_ = 0;
-};
 
 #endif

@@ -73,17 +73,60 @@ inline bool truncated_index(double x, lapack_int lo, lapack_int hi, lapack_int& 
 // Requires a finite value in (-1, 2^62).
 inline lapack_int block_order(double size) { return static_cast<lapack_int>(size); }
 
+// The workspaces of one block solve for a job letter and order b: for 'V'
+// dsyevd's minimum (the lengths above); for 'N' the length fullSpectrum
+// takes for eigenvalues only (sym_eigen_all_work_length), since dsyevd's
+// smaller minimum makes dsytrd reduce unblocked and changes the last bits;
+// for b <= 1, one of each.
+inline lapack_int block_work_length(lapack_int b, char jobz) {
+    return b <= 1 ? 1 : sym_eigen_all_work_length(b, jobz);
+}
+inline lapack_int block_iwork_length(lapack_int b, char jobz) {
+    return b <= 1 ? 1 : sym_eigen_all_iwork_length(b, jobz);
+}
+
+// How sym_eigen_blocks will run the given blocks on this machine now: the
+// largest order, the workspace lengths of one worker (sized for the largest
+// block and the job letter) and the number of workers, each with its own
+// pair of workspaces. Requires the sizes valid as for sym_eigen_blocks.
+struct BlockPlan {
+    lapack_int largest = 0;
+    lapack_int lwork = 1, liwork = 1;  // of one worker's pair
+    int workers = 1;
+};
+BlockPlan sym_eigen_blocks_plan(const double* sizes, std::size_t count, char jobz);
+
+// Bytes of scratch (all workers' workspace pairs) that sym_eigen_blocks
+// uses with `workers` workers for blocks whose largest order is `largest`,
+// and the same for a plan.
+inline std::size_t sym_eigen_blocks_scratch_bytes(lapack_int largest, char jobz, int workers) {
+    return static_cast<std::size_t>(workers < 1 ? 1 : workers) *
+           (static_cast<std::size_t>(block_work_length(largest, jobz)) * sizeof(double) +
+            static_cast<std::size_t>(block_iwork_length(largest, jobz)) * sizeof(lapack_int));
+}
+inline std::size_t sym_eigen_blocks_scratch_bytes(const BlockPlan& plan) {
+    return static_cast<std::size_t>(plan.workers) *
+           (static_cast<std::size_t>(plan.lwork) * sizeof(double) +
+            static_cast<std::size_t>(plan.liwork) * sizeof(lapack_int));
+}
+
 // Decomposes the blocks packed one after another in a: block k has order
 // block_order(sizes[k]) and occupies that many squared elements
 // (column-major, leading dimension its order); its eigenvalues go, ascending,
 // to the next stretch of w. For jobz 'V' each block's region receives its
-// eigenvectors. One dsyevd call per non-empty block, all sharing one pair of
-// workspaces sized for the largest block. The solver's status is not looked
-// at; a failed block does not stop the loop.
+// eigenvectors. One single-threaded dsyevd call per non-empty block, with the
+// same arguments whichever worker makes it (the worker's own workspaces, of
+// lengths lwork and liwork), so the outputs do not depend on the number of
+// workers or the order in which they finish. work holds `workers`
+// consecutive real workspaces of lwork doubles, iwork as many integer ones
+// of liwork; the blocks are shared out among that many threads (the caller's
+// among them; fewer if threads cannot be started). The solver's status is
+// not looked at; a failed block does not stop the loop.
 // Requires every size valid for block_order and >= 0 after truncation, a
-// holding their squares' sum of elements, w their sum, and workspaces of at
-// least dsyevd_*_length(largest order).
+// holding their squares' sum of elements, w their sum, and lwork, liwork at
+// least block_*_length(largest order, jobz).
 void sym_eigen_blocks(const double* sizes, std::size_t count, char jobz, double* a, double* w,
-                      double* work, lapack_int lwork, lapack_int* iwork, lapack_int liwork);
+                      double* work, lapack_int lwork, lapack_int* iwork, lapack_int liwork,
+                      int workers = 1);
 
 #endif

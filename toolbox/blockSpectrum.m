@@ -31,6 +31,21 @@
 %   A block whose solver does not converge is not reported and does not stop
 %   the others.
 %
+%   Threads
+%     The blocks are solved side by side on several threads, each block by
+%     a single-threaded solver call with the same arguments whichever
+%     thread makes it, so the outputs are the same bit for bit for any
+%     number of threads. The number is chosen from the total work, the
+%     cores this process may run on (its affinity mask) and how many of
+%     them other work keeps busy at that moment; few or tiny blocks, or a
+%     fully busy machine, run on one thread. A count set in the environment
+%     variable OPENBLAS_NUM_THREADS (else OMP_NUM_THREADS) is an upper bound;
+%     OPENBLAS_NUM_THREADS=1 keeps the call on the calling thread. The
+%     threads exist only while the call runs.
+%     Memory: each thread has its own pair of workspaces, sized for the
+%     largest block: 8*(2*b^2 + 11*b + 4) bytes per thread for the largest
+%     order b with eigenvectors, 8*(2*b + 2) with eigenvalues only.
+%
 %   Errors
 %     spectrumOf: requires at most 3 input arguments.
 %     spectrumOf: requires at most 2 output argument.

@@ -12,7 +12,8 @@ function built = buildToolbox(outdir, names)
 %   In MATLAB it calls mex with the 64-bit-index API (-R2017b) and links the
 %   three eigen plug-ins against MATLAB's own 64-bit-integer LAPACK
 %   (-lmwlapack). In Octave it calls Octave's mex (mkoctfile --mex) and links
-%   Debian's 64-bit-integer OpenBLAS statically, with its symbols kept local
+%   Debian's 64-bit-integer OpenBLAS (OpenMP variant, whose parallel regions
+%   run on the plug-in's own threads) statically, with its symbols kept local
 %   to each plug-in, so that Octave's own 32-bit-integer LAPACK, loaded under
 %   the same names, cannot be called in its place. Every build compiles C++17
 %   without floating-point contraction (several results are fixed to the
@@ -194,13 +195,13 @@ if isunix() && ~ismac()
   flags{end + 1} = ['-Wl,--version-script=' fullfile(hostdir, 'plugin.map')];
 end
 if lapack
-  lib = '/usr/lib/x86_64-linux-gnu/openblas64-pthread/libopenblas64.a';
-  if ~exist(lib, 'file')
-    lib = '/usr/lib/x86_64-linux-gnu/libopenblas64.a';
-  end
+  % The OpenMP variant: its parallel regions run on the plug-in's own
+  % threads (spectrum/lapack_threads.cpp); the pthread variant would start a
+  % pool of its own at load.
+  lib = '/usr/lib/x86_64-linux-gnu/openblas64-openmp/libopenblas64.a';
   if ~exist(lib, 'file')
     error('buildToolbox:lapack', ...
-          'buildToolbox: 64-bit-integer OpenBLAS not found (Debian: apt-get install libopenblas64-pthread-dev)');
+          'buildToolbox: 64-bit-integer OpenBLAS not found (Debian: apt-get install libopenblas64-openmp-dev)');
   end
   flags = [flags, {'-DSPECTRUM_OPENBLAS', lib, '-Wl,--exclude-libs,ALL', '-lgfortran', '-lpthread', '-lm'}];
 end
@@ -241,7 +242,7 @@ fprintf(fid, '# Written by buildToolbox(''-makefile'', ...): builds every plug-i
 fprintf(fid, 'MKOCTFILE ?= mkoctfile\n');
 fprintf(fid, 'ARCH := $(shell $(MKOCTFILE) -p CANONICAL_HOST_TYPE)-$(shell $(MKOCTFILE) -p API_VERSION)\n');
 fprintf(fid, 'export CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) %s\n', cxxFlags());
-fprintf(fid, 'OPENBLAS64 ?= $(firstword $(wildcard /usr/lib/x86_64-linux-gnu/openblas64-pthread/libopenblas64.a /usr/lib/x86_64-linux-gnu/libopenblas64.a))\n');
+fprintf(fid, 'OPENBLAS64 ?= $(firstword $(wildcard /usr/lib/x86_64-linux-gnu/openblas64-openmp/libopenblas64.a /usr/lib/x86_64-linux-gnu/libopenblas64.a))\n');
 fprintf(fid, 'LAPACK = -DSPECTRUM_OPENBLAS $(OPENBLAS64) -Wl,--exclude-libs,ALL -lgfortran -lpthread -lm\n');
 fprintf(fid, 'FLAGS = -DMEXAPI_HOST_OCTAVE -Ihost -Wl,--version-script=host/plugin.map\n\n');
 fprintf(fid, 'PLUGINS =%s\n\n', sprintf(' %s.mex', plugins{:, 1}));

@@ -28,6 +28,17 @@
 %   A solver that does not converge is not reported; the outputs then hold
 %   whatever the solver left.
 %
+%   Threads
+%     Each solver call chooses its own number of threads from the order of
+%     the problem, the cores this process may run on (its affinity mask)
+%     and how many of them other work keeps busy at that moment: small
+%     problems, and any problem on a fully busy machine, run on one thread.
+%     A count set in the environment variable OPENBLAS_NUM_THREADS (else
+%     OMP_NUM_THREADS), before or after the plug-in is loaded, is an upper
+%     bound for everything the call runs; OPENBLAS_NUM_THREADS=1 keeps the
+%     call on the calling thread. The threads exist only while the call
+%     runs.
+%
 %   Errors
 %     spectrumOf: requires at most 2 input arguments.
 %     spectrumOf: requires at most 2 output argument.

@@ -33,6 +33,17 @@
 %     m   the number of eigenvalues found. Z and W keep their full size
 %         whatever m is. A 0-by-0 A gives 0-by-0 Z, 0-by-1 W and m = 0.
 %
+%   Threads
+%     Each solver call chooses its own number of threads from the order of
+%     the problem, the cores this process may run on (its affinity mask)
+%     and how many of them other work keeps busy at that moment: small
+%     problems, and any problem on a fully busy machine, run on one thread.
+%     A count set in the environment variable OPENBLAS_NUM_THREADS (else
+%     OMP_NUM_THREADS), before or after the plug-in is loaded, is an upper
+%     bound for everything the call runs; OPENBLAS_NUM_THREADS=1 keeps the
+%     call on the calling thread. The threads exist only while the call
+%     runs.
+%
 %   Errors
 %     windowSpectrum: requires at most 4 input arguments.
 %     windowSpectrum: requires at most 3 output argument.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Linux ABI of the given stand-in plug-ins: each exports only
-# mexFunction, at version MEX, and imports each 64-bit-index operation of
-# libmx at version v7.3.
+# mexFunction, at version MEX, imports each 64-bit-index operation of
+# libmx at version v7.3, and imports no LAPACK, thread-count or OpenMP entry.
 set -u
 index_ops='mxCreateDoubleMatrix|mxCreateNumericMatrix|mxCreateLogicalMatrix|mxCreateSparse|mxGetIr|mxGetJc|mxGetField|mxGetNumberOfDimensions'
 status=0
@@ -21,6 +21,12 @@ for p in "$@"; do
   stray=$(echo "$imports" | grep -E '^mx' | grep '@v7\.3' | grep -v -E "^($index_ops|mxCreateNumericArray|mxCreateLogicalArray|mxCreateSparseLogicalMatrix|mxCreateCharArray|mxCreateStructMatrix|mxGetNzmax|mxSetField|mxGetDimensions)@" || true)
   if [ -n "$stray" ]; then
     echo "$p: unexpected v7.3 imports:"; echo "$stray"; status=1
+  fi
+  # The eigen plug-ins' LAPACK, its thread-count calls and the OpenMP entries
+  # its parallel regions call all resolve inside the plug-in.
+  foreign=$(echo "$imports" | grep -E '^((openblas|goto)_[a-z_]+|omp_[a-z_]+|GOMP_[A-Za-z_]+|[sdcz](syev|gemm|gemv|symv|potrf|trsm)[a-z]*_)(@|$)' || true)
+  if [ -n "$foreign" ]; then
+    echo "$p: imports LAPACK, thread-count or OpenMP entries:"; echo "$foreign"; status=1
   fi
   echo "$p: $(echo "$imports" | grep -c -E "^($index_ops)@v7\.3") index operations at v7.3"
 done

@@ -2,8 +2,10 @@
 % never Octave's 32-bit-integer one that is loaded under the same names.
 % Correct results alone cannot show it (below 2^31 a 64-bit integer read as
 % 32 bits often gives the same value), so this test looks at the bindings:
-%   1. statically: no plug-in imports a LAPACK or BLAS routine, or depends
-%      on a LAPACK or BLAS library;
+%   1. statically: no plug-in imports a LAPACK or BLAS routine, the
+%      library's thread-count calls (openblas_set_num_threads, ...) or an
+%      OpenMP entry point (its parallel regions run on the plug-in's own
+%      threads), or depends on a LAPACK, BLAS or OpenMP library;
 %   2. at run time: a child octave-cli, with LD_DEBUG=bindings, runs all
 %      three plug-ins at orders where divide and conquer uses its integer
 %      workspace, and Octave's own eig next to them. Octave's calls bind to
@@ -13,8 +15,8 @@
 names = {'fullSpectrum', 'selectSpectrum', 'blockSpectrum'};
 files = cellfun(@(n) file_in_loadpath([n '.mex']), names, 'UniformOutput', false);
 assert(all(cellfun(@ischar, files)), 'plug-ins not found on the path');
-lapackName = '^([sdcz][a-z0-9]{2,}|xerbla|ilaenv|lsame)_$';
-blasLibrary = '(lapack|blas)';
+lapackName = '^(([sdcz][a-z0-9]{2,}|xerbla|ilaenv|lsame)_|(openblas|goto)_\w+|omp_\w+|GOMP_\w+)$';
+blasLibrary = '(lapack|blas|gomp|omp\.so)';
 
 for k = 1:numel(files)
   [status, out] = system(sprintf('nm -D --undefined-only "%s"', files{k}));
@@ -39,11 +41,16 @@ child = [ ...
   '  [Z, W, m] = selectSpectrum(S, n - 9, n, struct(''range'', 3, ''abstol'', 0));' ...
   '  ok = ok && m == 10 && max(abs(W(1:m) - e(n - 9:n))) < tol;' ...
   '  [B, w] = blockSpectrum([S(:); 2; S(:)], [n 1 n]);' ...
-  '  ok = ok && max(abs(w - [e; 2; e])) < tol && isequal(reshape(B(1:n^2), n, n), V);' ...
+  '  [B2, w2] = blockSpectrum(repmat(S(1:20, 1:20), 1, 3000), 20 * ones(1, 3000));' ...
+  '  ok = ok && isequal(w2, repmat(w2(1:20), 3000, 1));' ...
+  '  Bk = reshape(B(1:n^2), n, n);' ...
+  '  ok = ok && max(abs(w - [e; 2; e])) < tol && norm(S * Bk - Bk * diag(w(1:n)), ''fro'') < tol;' ...
   'end; exit(~ok);'];
 octave = fullfile(OCTAVE_HOME, 'bin', 'octave-cli');
 if ~exist(octave, 'file'), octave = 'octave-cli'; end
-cmd = sprintf('LD_DEBUG=bindings LD_DEBUG_OUTPUT="%s" "%s" --norc --quiet --no-history --no-window-system --eval "%s"', ...
+% Threads forced, so that the library's parallel regions and the thread-count
+% calls run in the child and their bindings are in the log.
+cmd = sprintf('MEXTOOLBOX_LAPACK_THREADS=4 LD_DEBUG=bindings LD_DEBUG_OUTPUT="%s" "%s" --norc --quiet --no-history --no-window-system --eval "%s"', ...
               log, octave, child);
 status = system(cmd);
 assert(status == 0, 'the child''s results are wrong (status %d)', status);

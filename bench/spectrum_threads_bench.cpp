@@ -1,0 +1,224 @@
+// The thread-count rule of the eigen plug-ins, through the stand-in host:
+// each case is timed with the plug-in's own choice and with the count forced
+// (MEXTOOLBOX_LAPACK_THREADS) to 1, 2, 4, 8 and every core of the affinity
+// mask, first on the machine as it is ("idle": other work on a shared machine
+// is not stopped) and then under a background load of one busy process per
+// core, which this program starts, bounds with alarm() and kills.
+// Configurations alternate within each repetition and the best time of each
+// is kept, so the ratios compare figures taken side by side:
+//   idle:  own / best forced        (target: at most 1.1)
+//   load:  own / forced 1           (target: at most 1.2)
+//   blocks idle: forced 1 / own     (target: at least 4 for 3x3 and 30x30)
+// blockSpectrum's outputs of every configuration are compared bit for bit
+// with the one-thread run ("bits" column).
+//   spectrum_threads_bench [idle|load|both] [quick|blocks|select|all]
+// quick (the default, a few minutes) leaves out n = 2000 and 4000, blocks
+// runs blockSpectrum only, select selectSpectrum only, all runs every case (about a quarter of an hour).
+// Prints Markdown tables.
+#include "arrays.h"
+#include "lapack_threads.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace testing_arrays;
+using Clock = std::chrono::steady_clock;
+
+std::vector<double> symmetric(std::size_t b, std::size_t count, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> a(b * b * count);
+    for (std::size_t k = 0; k < count; ++k) {
+        double* blk = &a[k * b * b];
+        for (std::size_t j = 0; j < b; ++j)
+            for (std::size_t i = 0; i <= j; ++i) blk[i + j * b] = blk[j + i * b] = u(gen);
+    }
+    return a;
+}
+
+struct Case {
+    std::string name;
+    const char* plugin;
+    std::vector<Array> inputs;
+    double single_estimate;  // seconds on one idle core, to choose repetitions
+};
+
+std::vector<Case> cases(const std::string& which) {
+    std::vector<Case> out;
+    std::vector<std::size_t> orders = {100, 300, 1000, 2000, 4000};
+    if (which == "quick") orders = {100, 300, 1000};
+    if (which == "blocks") orders = {};
+    const bool full_wanted = which != "select";
+    for (std::size_t n : orders) {
+        if (!full_wanted) break;
+        Case c{"fullSpectrum n=" + std::to_string(n), "fullSpectrum", {}, 2.5e-10 * n * n * n};
+        c.inputs.push_back(full(n, n, symmetric(n, 1, 7)));
+        out.push_back(std::move(c));
+    }
+    for (std::size_t n : orders) {
+        // The largest tenth of the spectrum, by index.
+        Case c{"selectSpectrum n=" + std::to_string(n) + " (top n/10)", "selectSpectrum", {},
+               2e-10 * n * n * n};
+        c.inputs.push_back(full(n, n, symmetric(n, 1, 8)));
+        c.inputs.push_back(scalar(static_cast<double>(n - n / 10 + 1)));
+        c.inputs.push_back(scalar(static_cast<double>(n)));
+        c.inputs.push_back(record({{"range", scalar(3)}, {"abstol", scalar(0)}}));
+        out.push_back(std::move(c));
+    }
+    const std::pair<std::size_t, std::size_t> blocks[] = {{3, 100000}, {10, 10000}, {30, 1000}};
+    for (auto [b, count] : blocks) {
+        if (which == "select") break;
+        Case c{"blockSpectrum " + std::to_string(count) + " x " + std::to_string(b) + "x" +
+                   std::to_string(b),
+               "blockSpectrum", {}, count * lapack_threads::block_seconds(b, 'V')};
+        c.inputs.push_back(full(b, b * count, symmetric(b, count, 9)));
+        c.inputs.push_back(full(1, count, std::vector<double>(count, static_cast<double>(b))));
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// One busy process per core, each ending itself after `seconds`.
+std::vector<pid_t> start_load(int cores, unsigned seconds) {
+    std::vector<pid_t> pids;
+    for (int k = 0; k < cores; ++k) {
+        const pid_t p = fork();
+        if (p == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            alarm(seconds);
+            volatile unsigned long x = 0;
+            for (;;) x = x + 1;
+        }
+        if (p > 0) pids.push_back(p);
+    }
+    return pids;
+}
+
+void stop_load(std::vector<pid_t>& pids) {
+    for (pid_t p : pids) kill(p, SIGKILL);
+    for (pid_t p : pids) waitpid(p, nullptr, 0);
+    pids.clear();
+}
+
+void force(int threads) {
+    if (threads == 0)
+        unsetenv("MEXTOOLBOX_LAPACK_THREADS");
+    else
+        setenv("MEXTOOLBOX_LAPACK_THREADS", std::to_string(threads).c_str(), 1);
+}
+
+bool same_bits(const standin::CallResult& a, const standin::CallResult& b) {
+    for (std::size_t i = 0; i < 2; ++i) {
+        const mxArray* x = a.out(i);
+        const mxArray* y = b.out(i);
+        if (!x || !y) return false;
+        const std::size_t n = mxGetNumberOfElements(x);
+        if (n != mxGetNumberOfElements(y) ||
+            std::memcmp(mxGetPr(x), mxGetPr(y), n * sizeof(double)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void run(const char* mode, const std::string& which) {
+    const int cores = lapack_threads::sample(false).cores;
+    std::vector<int> counts = {0, 1, 2, 4, 8, cores};  // 0: the plug-in's own choice
+    std::printf("\n### %s (%d cores in the affinity mask; load average %s)\n\n", mode, cores, [] {
+        static char buf[64] = "?";
+        if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+            if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
+            std::fclose(f);
+            buf[std::strcspn(buf, "\n")] = 0;
+        }
+        return buf;
+    }());
+    std::printf("| case | own ms | 1 | 2 | 4 | 8 | %d | own/best | own/1 | 1/own | bits |\n", cores);
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    // A forced count that ran more than 8 times slower than one thread is
+    // not run again for the larger cases of the same plug-in (shown as
+    // "collapsed"): on a busy machine it only takes longer with the order.
+    std::vector<bool> collapsed(counts.size(), false);
+    std::string series;
+    for (Case& c : cases(which)) {
+        if (c.plugin != series) collapsed.assign(counts.size(), false), series = c.plugin;
+        standin::Plugin p(pluginPath(c.plugin));
+        std::vector<const mxArray*> args;
+        for (Array& a : c.inputs) args.push_back(a.get());
+        const int nlhs = std::string(c.plugin) == "selectSpectrum" ? 3 : 2;
+        const int reps = c.single_estimate > 5.0 ? 1 : c.single_estimate > 0.5 ? 3 : 7;
+        std::vector<double> best(counts.size(), 1e300);
+        standin::CallResult reference;
+        bool bits = true;
+        for (int r = 0; r < reps; ++r) {
+            // Each repetition starts at another configuration, so that none
+            // always runs right after the same one.
+            for (std::size_t j = 0; j < counts.size(); ++j) {
+                const std::size_t i = (j + r) % counts.size();
+                if (collapsed[i]) continue;
+                force(counts[i]);
+                const auto t0 = Clock::now();
+                standin::CallResult res = p.call(nlhs, args);
+                const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+                if (!res.ok()) {
+                    std::fprintf(stderr, "%s: %s\n", c.name.c_str(), res.message.c_str());
+                    std::exit(1);
+                }
+                best[i] = std::min(best[i], t);
+                if (std::string(c.plugin) == "blockSpectrum") {
+                    if (counts[i] == 1 && r == 0) reference = std::move(res);
+                    else if (r > 0 || j > 1) bits = bits && same_bits(reference, res);
+                }
+            }
+        }
+        force(0);
+        for (std::size_t i = 2; i < counts.size(); ++i)
+            if (!collapsed[i] && best[i] > 8 * best[1]) collapsed[i] = true, best[i] = -best[i];
+        const double own = best[0];
+        double forced_best = best[1];
+        for (std::size_t i = 2; i < counts.size(); ++i)
+            if (best[i] > 0 && best[i] < 1e300) forced_best = std::min(forced_best, best[i]);
+        std::printf("| %s | %.2f |", c.name.c_str(), own * 1e3);
+        for (std::size_t i = 1; i < counts.size(); ++i) {
+            if (best[i] >= 1e300)
+                std::printf(" collapsed |");
+            else
+                std::printf(" %.2f |", std::abs(best[i]) * 1e3);
+        }
+        std::printf(" %.2f | %.2f | %.2f | %s |\n", own / forced_best, own / best[1], best[1] / own,
+                    std::string(c.plugin) == "blockSpectrum" ? (bits ? "same" : "DIFFER") : "");
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string mode = argc > 1 ? argv[1] : "both";
+    const std::string which = argc > 2 ? argv[2] : "quick";
+    unsetenv("OPENBLAS_NUM_THREADS");
+    unsetenv("OMP_NUM_THREADS");
+    unsetenv("GOTO_NUM_THREADS");
+    std::printf("Times in ms, best of the repetitions; forced counts as columns.\n");
+    if (mode == "idle" || mode == "both") run("idle", which);
+    if (mode == "load" || mode == "both") {
+        std::vector<pid_t> load = start_load(lapack_threads::sample(false).cores, 900);
+        usleep(200000);
+        run("full background load (one busy process per core)", which);
+        stop_load(load);
+    }
+    return 0;
+}

@@ -1,0 +1,41 @@
+% What the eigen plug-ins leave behind in a session: after calls at orders
+% where they use threads, no thread of theirs is left running, the idle
+% session uses no CPU, and loading all three adds little address space (a
+% library that starts a pool of one thread per core at load, each with its
+% own buffer, adds about 1.9 GB per plug-in on a 15-core machine).
+
+statm = @() sscanf(fileread('/proc/self/statm'), '%d', 1) * 4096 / 2^20;   % MB
+threads = @() numel(glob('/proc/self/task/*'));
+function t = cpu_ticks()
+  s = fileread('/proc/self/stat');
+  f = strsplit(strtrim(s(find(s == ')', 1, 'last') + 2:end)), ' ');
+  t = str2double(f{12}) + str2double(f{13});   % utime + stime (fields 14 and 15)
+end
+
+names = {'fullSpectrum', 'selectSpectrum', 'blockSpectrum'};
+assert(all(cellfun(@(n) ischar(file_in_loadpath([n '.mex'])), names)), 'plug-ins not found on the path');
+clear mex;
+vm0 = statm();
+th0 = threads();
+
+fullSpectrum([2 1; 1 2]);
+selectSpectrum([2 1; 1 2], 0, 0, struct('range', 1, 'abstol', 0));
+blockSpectrum([2 1 1 2], 2);
+loaded = statm() - vm0;
+printf('three plug-ins loaded: +%.0f MB of address space, %d threads (%d before)\n', loaded, threads(), th0);
+assert(loaded < 800, 'loading the three plug-ins added %.0f MB of address space', loaded);
+assert(threads() == th0, 'threads after loading: %d, before: %d', threads(), th0);
+
+rand('seed', 1);
+n = 1200; U = rand(n); S = U + U';
+[V, D] = fullSpectrum(S);
+[Z, W, m] = selectSpectrum(S, 1, n, struct('range', 3, 'abstol', 0));
+[X, w] = blockSpectrum(repmat(S(1:20, 1:20), 1, 5000), 20 * ones(1, 5000));
+printf('after calls at order %d: +%.0f MB, %d threads\n', n, statm() - vm0, threads());
+assert(threads() == th0, 'threads left after the calls: %d, before: %d', threads(), th0);
+
+c0 = cpu_ticks(); t0 = tic; pause(2); wall = toc(t0);
+used = (cpu_ticks() - c0) / 100;    % USER_HZ is 100 on Linux
+printf('idle: %.2f s of CPU in %.2f s\n', used, wall);
+assert(used < 0.2, 'the idle session used %.2f s of CPU in %.2f s', used, wall);
+t0 = tic; clear mex; printf('clear mex: %.3f s\n', toc(t0));

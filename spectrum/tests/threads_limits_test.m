@@ -1,0 +1,58 @@
+% The eigen plug-ins where memory and processes are limited, as on many
+% cluster login nodes: a child octave-cli under `ulimit -v 2000000` (2 GB of
+% address space) calls each plug-in at an order where it would use threads,
+% then `clear mex` and `clear all`, and exits; every step must end within
+% seconds (the child runs under `timeout`) and the results must be right.
+% The same again with RLIMIT_NPROC low, so that hardly any thread can be
+% started (as root the limit does not apply, so the child then runs as
+% nobody through setpriv).
+
+names = {'fullSpectrum', 'selectSpectrum', 'blockSpectrum'};
+files = cellfun(@(n) file_in_loadpath([n '.mex']), names, 'UniformOutput', false);
+assert(all(cellfun(@ischar, files)), 'plug-ins not found on the path');
+dir = fileparts(files{1});
+octave = fullfile(OCTAVE_HOME, 'bin', 'octave-cli');
+if ~exist(octave, 'file'), octave = 'octave-cli'; end
+
+child = [ ...
+  'addpath(''' dir '''); rand(''seed'', 2); ok = true; n = 1500;' ...
+  'U = triu(rand(n) - 0.5); S = U + triu(U, 1)''; e = eig(S); tol = 10 * n * eps * norm(S, ''fro'');' ...
+  't = tic; [V, D] = fullSpectrum(S); ok = ok && max(abs(diag(D) - e)) < tol;' ...
+  'printf(''fullSpectrum %.2f s\n'', toc(t));' ...
+  't = tic; [Z, W, m] = selectSpectrum(S, n - 99, n, struct(''range'', 3, ''abstol'', 0));' ...
+  'ok = ok && m == 100 && max(abs(W(1:m) - e(n - 99:n))) < tol;' ...
+  'printf(''selectSpectrum %.2f s\n'', toc(t));' ...
+  'B = repmat(S(1:30, 1:30), 1, 2000); t = tic; [X, w] = blockSpectrum(B, 30 * ones(1, 2000));' ...
+  'ok = ok && max(abs(w - repmat(eig(S(1:30, 1:30)), 2000, 1))) < tol;' ...
+  'printf(''blockSpectrum %.2f s\n'', toc(t));' ...
+  't = tic; clear mex; printf(''clear mex %.2f s\n'', toc(t));' ...
+  'fullSpectrum([2 1; 1 2]); setenv(''CHILD_OK'', num2str(ok)); tic; clear all; printf(''clear all %.2f s\n'', toc);' ...
+  'printf(''exiting\n''); exit(1 - str2double(getenv(''CHILD_OK'')));'];
+
+[status, out] = system('id -u');
+root = status == 0 && str2double(out) == 0;
+[hasSetpriv, ~] = system('command -v setpriv >/dev/null');
+runs = {'ulimit -v 2000000', 'ulimit -v 2000000; ulimit -u 8'};
+for r = 1:numel(runs)
+  prefix = '';
+  if r == 2 && root
+    assert(hasSetpriv == 0, 'setpriv is needed to run the child as a user that RLIMIT_NPROC applies to');
+    prefix = 'setpriv --reuid=nobody --regid=nogroup --clear-groups ';
+  end
+  % The shell sets the limits, then the child runs under them; the whole
+  % run, the exit included, must be over within the timeout.
+  cmd = sprintf('bash -c ''%s; cd /tmp && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
+                runs{r}, prefix, octave, strrep(child, '''', '''\'''''));
+  t0 = tic;
+  [status, out] = system(cmd);
+  elapsed = toc(t0);
+  printf('%s:\n%s(%.1f s in all)\n', runs{r}, out, elapsed);
+  assert(status ~= 137, 'under "%s" the child did not finish within 120 s:\n%s', runs{r}, out);
+  assert(status == 0, 'under "%s" the child failed (status %d):\n%s', runs{r}, status, out);
+  assert(~isempty(strfind(out, 'exiting')), 'the child did not get to its exit:\n%s', out);
+  steps = regexp(out, '(\w[\w ]*) ([\d.]+) s', 'tokens');
+  for k = 1:numel(steps)
+    assert(str2double(steps{k}{2}) < 20, 'under "%s", %s took %s s', runs{r}, steps{k}{1}, steps{k}{2});
+  end
+  assert(elapsed < 90, 'under "%s" the child took %.1f s, its exit included', runs{r}, elapsed);
+end
