@@ -135,9 +135,9 @@ TEST(SpectrumThreads, UserCapOfOneKeepsEveryCallOnOneThread) {
     Array data = full(1, packed(orders, 9).size(), packed(orders, 9));
     Array sizes = row(sz);
     auto all_calls = [&] {
-        EXPECT_TRUE(call("fullSpectrum", 2, {&a}).ok());
-        EXPECT_TRUE(call("selectSpectrum", 3, {&a, &lo, &hi, &opts}).ok());
-        EXPECT_TRUE(call("blockSpectrum", 2, {&data, &sizes}).ok());
+        EXPECT_TRUE(call("fullSpectrum", 2, std::vector<const Array*>{&a}).ok());
+        EXPECT_TRUE(call("selectSpectrum", 3, std::vector<const Array*>{&a, &lo, &hi, &opts}).ok());
+        EXPECT_TRUE(call("blockSpectrum", 2, std::vector<const Array*>{&data, &sizes}).ok());
     };
     all_calls();  // plug-ins loaded, buffers mapped
     const int before = threads_now();
