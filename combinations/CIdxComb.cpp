@@ -1,5 +1,7 @@
 #include "CIdxComb.h"
 
+#include "../host/interrupt.h"
+
 void CIdxComb::Init(unsigned int n, unsigned int k) {
     m_k = k == 0 ? 1 : k;
     m_lastIdx = m_k - 1;
@@ -47,7 +49,9 @@ void fillSubsets(unsigned int n, unsigned int k, std::uint64_t count, double* ou
     // converted again only when they change (twice as fast for k = 8).
     const unsigned int L = k - 1;
     std::vector<double> prefix(v.begin(), v.begin() + L);
+    interrupt::countdown ticks;
     for (std::uint64_t c = 0; c < count; ++c) {
+        ticks.tick(k);
         for (unsigned int j = 0; j < L; ++j) out[j] = prefix[j];
         out[L] = v[L];
         out += k;

@@ -1,5 +1,7 @@
 #include "CombWithRep.h"
 
+#include "../host/interrupt.h"
+
 bool CombWithRep(unsigned int n, unsigned int k, std::vector<unsigned int>& v) {
     if (n == 0 || k == 0) return false;
     const unsigned int M = n - 1;
@@ -21,7 +23,9 @@ void fillMultisets(unsigned int n, unsigned int k, std::uint64_t count, double* 
     // converted again only when they change.
     const unsigned int L = k - 1;
     std::vector<double> prefix(L, 0.0);
+    interrupt::countdown ticks;
     for (std::uint64_t c = 0; c < count; ++c) {
+        ticks.tick(k);
         for (unsigned int j = 0; j < L; ++j) out[j] = prefix[j];
         out[L] = v[L];
         out += k;

@@ -50,6 +50,7 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
         const std::int32_t next = dist[v] + 1;
         const std::int32_t* w = usable_to + g.first[v];
         const std::int32_t* end = w + g.size[v];
+        lv.ticks.tick(1 + g.size[v]);
         for (; w != end; ++w) {
             if (*w >= 0 && dist[*w] < 0) {
                 dist[*w] = next;
@@ -91,6 +92,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
             std::int64_t c = sv.cursor;
             const std::int32_t next = dist[v] + 1;
             while (c < sv.end && !(usable_to[c] >= 0 && dist[usable_to[c]] == next)) ++c;
+            st.ticks.tick(1 + (c - sv.cursor));
             sv.cursor = c;
             if (c < sv.end) {
                 ++depth;
@@ -120,6 +122,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
         }
         for (std::int32_t i = st.known + 1; i <= depth; ++i) back[i] = first[vertex[i]] + arcs[arc[i]].rev;
         st.known = depth;
+        st.ticks.tick(depth);
 
         push p{d, 1};
         double taken = d;          // subtracted from each arc
@@ -183,6 +186,7 @@ double max_flow(network& g, std::int32_t s, std::int32_t t) {
     search st(n);
     double flow = 0.0;
     while (compute_min_dist_by_bfs(g, lv, s, t)) {
+        lv.ticks.tick(static_cast<std::int64_t>(lv.count));
         for (std::size_t i = 0; i < lv.count; ++i) {
             const std::int32_t v = lv.order[i];
             st.spans[v] = search::span{g.first[v], g.first[v] + g.size[v]};

@@ -1,5 +1,7 @@
 #include "network.h"
 
+#include "../host/interrupt.h"
+
 #include <limits>
 
 namespace flow {
@@ -23,7 +25,9 @@ bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint6
           Capacity capacity) {
     // List u receives one arc per entry of row u and one per entry of column u.
     std::vector<std::int64_t> room(n, 0);
+    interrupt::countdown ticks;
     for (std::uint64_t j = 0; j < n; ++j) {
+        ticks.tick(static_cast<std::int64_t>(1 + jc[j + 1] - jc[j]));
         room[j] += static_cast<std::int64_t>(jc[j + 1] - jc[j]);
         for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) ++room[ir[k]];
     }
@@ -49,6 +53,7 @@ bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint6
     const std::uint64_t stored = jc[n];
     for (std::uint64_t j = 0; j < n; ++j) {
         const std::int32_t to = static_cast<std::int32_t>(j);
+        ticks.tick(static_cast<std::int64_t>(4 * (1 + jc[j + 1] - jc[j])));  // scattered writes
         for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
             if (k + ahead < stored) {
                 const slot& later = at[ir[k + ahead]];

@@ -1,13 +1,25 @@
 #include "pooling.h"
 
+#include "../host/interrupt.h"
+
+namespace {
+
+// Elements between two looks at the host's interrupt.
+constexpr std::uint64_t chunk = 4096;
+
+}  // namespace
+
 std::uint64_t pool_groups(std::uint64_t n, const double* b, const double* w, const std::uint64_t* g,
                           std::uint64_t m, double* x, std::uint64_t* start, double* weight) {
     (void)n;  // the boundaries carry every position; n bounds them by precondition
     double* const value = x;
     std::uint64_t c = 0;
+    interrupt::countdown ticks;
     for (std::uint64_t k = 0; k < m; ++k) {
         const std::uint64_t floor = c;  // slots below belong to earlier groups
-        for (std::uint64_t j = g[k]; j < g[k + 1]; ++j) {
+        const std::uint64_t group_end = g[k + 1];
+        for (std::uint64_t j = g[k]; j < group_end; ++j) {
+            ticks.tick(2);  // a push, and at most one merge per push over the call
             // The newest block (slot t) stays in registers until its pooling ends.
             std::uint64_t t = c;
             double v = b[j], u = w[j];
@@ -36,9 +48,14 @@ void expand_blocks(std::uint64_t n, std::uint64_t d, const std::uint64_t* start,
     // Last block first: block t's value sits in x[t] and start[t] >= t, so it
     // is read before any write reaches position t.
     std::uint64_t end = n;
+    interrupt::countdown ticks;
     for (std::uint64_t t = d; t-- > 0;) {
         const double v = x[t];  // the fill may begin with x[t] itself
-        for (std::uint64_t p = start[t]; p < end; ++p) x[p] = v;
+        for (std::uint64_t p = start[t]; p < end;) {
+            const std::uint64_t stop = end - p > chunk ? p + chunk : end;
+            ticks.tick(static_cast<std::int64_t>(1 + stop - p));
+            for (; p < stop; ++p) x[p] = v;
+        }
         end = start[t];
     }
 }

@@ -1,5 +1,7 @@
 #include "column_gcd.h"
 
+#include "../host/interrupt.h"
+
 #include <limits>
 
 int gcd(int a, int b) {
@@ -21,9 +23,18 @@ std::int32_t truncate_to_int32(double v) {
 }
 
 void column_gcd(std::uint64_t n, const std::uint64_t* jc, const double* values, double* out) {
+    constexpr std::uint64_t chunk = 1 << 12;
+    interrupt::countdown ticks;
     for (std::uint64_t c = 0; c < n; ++c) {
         int g = 0;
-        for (std::uint64_t k = jc[c]; k < jc[c + 1]; ++k) g = gcd(truncate_to_int32(values[k]), g);
+        const std::uint64_t end = jc[c + 1];
+        ticks.tick(1);
+        for (std::uint64_t k = jc[c]; k < end;) {
+            // A few divisions per value: weighed as 8 units.
+            const std::uint64_t stop = end - k > chunk ? k + chunk : end;
+            ticks.tick(static_cast<std::int64_t>(8 * (stop - k)));
+            for (; k < stop; ++k) g = gcd(truncate_to_int32(values[k]), g);
+        }
         out[c] = (g != 0) ? static_cast<double>(g) : 1.0;
     }
 }

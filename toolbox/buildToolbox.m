@@ -119,7 +119,8 @@ mex(flags{:}, '-o', fullfile(outdir, [name '.mex']), sources{:});
 end
 
 function buildMatlab(name, sources, lapack, hostdir, outdir)
-flags = {'-R2017b', '-DMEXAPI_HOST_MATLAB', ['-I' hostdir], '-outdir', outdir, '-output', name};
+% -lut: MATLAB's interrupt state (utIsInterruptPending), for Ctrl-C.
+flags = {'-R2017b', '-DMEXAPI_HOST_MATLAB', ['-I' hostdir], '-outdir', outdir, '-output', name, '-lut'};
 if ispc()
   flags{end + 1} = 'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise';
 else
