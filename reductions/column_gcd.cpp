@@ -30,9 +30,9 @@ void column_gcd(std::uint64_t n, const std::uint64_t* jc, const double* values, 
         const std::uint64_t end = jc[c + 1];
         ticks.tick(1);
         for (std::uint64_t k = jc[c]; k < end;) {
-            // A few divisions per value: weighed as 8 units.
+            // A few divisions per value: weighed as 2 units.
             const std::uint64_t stop = end - k > chunk ? k + chunk : end;
-            ticks.tick(static_cast<std::int64_t>(8 * (stop - k)));
+            ticks.tick(static_cast<std::int64_t>(2 * (stop - k)));
             for (; k < stop; ++k) g = gcd(truncate_to_int32(values[k]), g);
         }
         out[c] = (g != 0) ? static_cast<double>(g) : 1.0;
