@@ -23,18 +23,20 @@ std::int32_t truncate_to_int32(double v) {
 }
 
 void column_gcd(std::uint64_t n, const std::uint64_t* jc, const double* values, double* out) {
+    // One look at the host's interrupt per 2^12 values of a long column; a
+    // short column counts its values (a few divisions each: 2 units) at once.
     constexpr std::uint64_t chunk = 1 << 12;
     interrupt::countdown ticks;
     for (std::uint64_t c = 0; c < n; ++c) {
         int g = 0;
         const std::uint64_t end = jc[c + 1];
-        ticks.tick(1);
-        for (std::uint64_t k = jc[c]; k < end;) {
-            // A few divisions per value: weighed as 2 units.
-            const std::uint64_t stop = end - k > chunk ? k + chunk : end;
-            ticks.tick(static_cast<std::int64_t>(2 * (stop - k)));
-            for (; k < stop; ++k) g = gcd(truncate_to_int32(values[k]), g);
+        std::uint64_t k = jc[c];
+        for (; k < end && end - k > chunk;) {
+            ticks.tick(2 * chunk);
+            for (const std::uint64_t stop = k + chunk; k < stop; ++k) g = gcd(truncate_to_int32(values[k]), g);
         }
+        ticks.tick(static_cast<std::int64_t>(1 + 2 * (k < end ? end - k : 0)));
+        for (; k < end; ++k) g = gcd(truncate_to_int32(values[k]), g);
         out[c] = (g != 0) ? static_cast<double>(g) : 1.0;
     }
 }

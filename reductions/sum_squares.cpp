@@ -12,15 +12,14 @@ constexpr std::uint64_t chunk = 1 << 16;
 }  // namespace
 
 double sum_squares_dense(std::uint64_t m, std::uint64_t n, const double* values) {
+    // Column after column is one run through the m*n stored values.
+    const std::uint64_t count = m * n;
     double s = 0.0;
     interrupt::countdown ticks;
-    for (std::uint64_t j = 0; j < n; ++j) {
-        const double* col = values + j * m;
-        for (std::uint64_t i = 0; i < m;) {
-            const std::uint64_t stop = m - i > chunk ? i + chunk : m;
-            ticks.tick(static_cast<std::int64_t>(1 + stop - i));
-            for (; i < stop; ++i) s += col[i] * col[i];
-        }
+    for (std::uint64_t i = 0; i < count;) {
+        const std::uint64_t stop = count - i > chunk ? i + chunk : count;
+        ticks.tick(static_cast<std::int64_t>(stop - i));
+        for (; i < stop; ++i) s += values[i] * values[i];
     }
     return s;
 }
@@ -30,12 +29,13 @@ double sum_squares_sparse(std::uint64_t n, const std::uint64_t* jc, const double
     interrupt::countdown ticks;
     for (std::uint64_t j = 0; j < n; ++j) {
         const std::uint64_t end = jc[j + 1];
-        for (std::uint64_t k = jc[j]; k < end;) {
-            const std::uint64_t stop = end - k > chunk ? k + chunk : end;
-            ticks.tick(static_cast<std::int64_t>(1 + stop - k));
-            for (; k < stop; ++k) s += values[k] * values[k];
+        std::uint64_t k = jc[j];
+        for (; k < end && end - k > chunk;) {
+            ticks.tick(chunk);
+            for (const std::uint64_t stop = k + chunk; k < stop; ++k) s += values[k] * values[k];
         }
-        if (jc[j] >= end) ticks.tick(1);
+        ticks.tick(static_cast<std::int64_t>(1 + (k < end ? end - k : 0)));
+        for (; k < end; ++k) s += values[k] * values[k];
     }
     return s;
 }

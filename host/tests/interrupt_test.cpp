@@ -78,6 +78,19 @@ Array columns(std::uint64_t n, std::uint64_t perColumn) {
     return a;
 }
 
+// rows-by-1 sparse with every value stored.
+Array tallSparse(std::uint64_t rows) {
+    Array a(mxCreateSparse(rows, 1, rows, mxREAL));
+    mwIndex* ir = mxGetIr(a.get());
+    double* pr = mxGetPr(a.get());
+    mxGetJc(a.get())[1] = rows;
+    for (std::uint64_t r = 0; r < rows; ++r) {
+        ir[r] = r;
+        pr[r] = double(6 * (r % 7 + 1));
+    }
+    return a;
+}
+
 struct interrupt_case {
     const char* name;
     const char* plugin;
@@ -122,7 +135,9 @@ const std::vector<interrupt_case>& cases() {
          [] { return list(ramp(3000000), ramp(3000000), boundaries(3000000, 1000)); }, 3},
         {"matrixMagnitude, one long column", "matrixMagnitude", 1, [] { return list(ramp(4000000)); }},
         {"matrixMagnitude, sparse", "matrixMagnitude", 1, [] { return list(columns(400000, 10)); }},
-        {"commonFactors", "commonFactors", 1, [] { return list(columns(200000, 5)); }},
+        {"matrixMagnitude, one long sparse column", "matrixMagnitude", 1, [] { return list(tallSparse(4000000)); }},
+        {"commonFactors", "commonFactors", 1, [] { return list(columns(400000, 5)); }},
+        {"commonFactors, one long column", "commonFactors", 1, [] { return list(tallSparse(2000000)); }},
     };
     return all;
 }
