@@ -14,7 +14,7 @@ function(nopoll_plugin name gateway kernel)
   add_library(${name}_nopoll MODULE ${sources})
   target_include_directories(${name}_nopoll PRIVATE ${MEXAPI_DIR} ${kernel_dir})
   target_compile_definitions(${name}_nopoll PRIVATE MEXAPI_HOST_STANDIN=1 INTERRUPT_POLLS=0)
-  target_link_libraries(${name}_nopoll PRIVATE mx mex)
+  target_link_libraries(${name}_nopoll PRIVATE mx mex ut)
   target_link_options(${name}_nopoll PRIVATE -Wl,--version-script=${MEXAPI_DIR}/plugin.map)
   set_target_properties(${name}_nopoll PROPERTIES PREFIX "" SUFFIX ".mexa64" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${NOPOLL_DIR})

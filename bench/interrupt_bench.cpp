@@ -2,7 +2,7 @@
 // loops, as built (checks every few ms of work, each asking the stand-in
 // host's utIsInterruptPending), against the same plug-in built with the
 // checks compiled out (build/mex-nopoll), on the same input, the two calls
-// alternating in every iteration.
+// alternating in every iteration. Times are the thread's processor time.
 // Counters: ratio = median over the iterations of (time with checks / time
 // without) in that iteration (1.01 is 1% slower; the pairs cancel the drift
 // of a shared machine), best_ratio = best time with / best time without,
@@ -12,12 +12,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #ifndef NOPOLL_PLUGIN_DIR
 #  define NOPOLL_PLUGIN_DIR "."
@@ -26,7 +27,14 @@
 namespace {
 
 using namespace testing_arrays;
-using Clock = std::chrono::steady_clock;
+
+// The calling thread's processor time: what the checks cost, without the
+// other work of a shared machine (the calls run on this thread alone).
+double threadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // A w-by-w 4-connected grid, arcs both ways; s = node 1 has an arc to and t
 // = node w*w one from every other node.
@@ -105,10 +113,6 @@ Array multiples(std::uint64_t n, std::uint64_t perColumn) {
     return a;
 }
 
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -128,15 +132,15 @@ void compare(benchmark::State& state, const char* name, int nlhs, const std::vec
         double t[2];
         for (int k = 0; k < 2; ++k) {
             const standin::Plugin& p = (k == 0) == checkedFirst ? checked : unchecked;
-            const auto t0 = Clock::now();
+            const double t0 = threadSeconds();
             const standin::CallResult r = p.call(nlhs, inputs);
-            const auto t1 = Clock::now();
+            const double t1 = threadSeconds();
             if (!r.ok()) {
                 state.SkipWithError(r.message.c_str());
                 return;
             }
             if (&p == &checked) looks = r.polls;
-            t[&p == &checked ? 0 : 1] = seconds(t0, t1);
+            t[&p == &checked ? 0 : 1] = t1 - t0;
         }
         with.push_back(t[0]);
         without.push_back(t[1]);
@@ -212,7 +216,7 @@ void CommonFactors_1e6Columns_1e7Stored(benchmark::State& state) {
     compare(state, "commonFactors", 1, in);
 }
 
-#define CASE(f) BENCHMARK(f)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0)
+#define CASE(f) BENCHMARK(f)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0)
 CASE(Flow_FractionalGrid_Dinic);
 CASE(Flow_Random_Dinic);
 CASE(Flow_SegmentationGrid_SearchTrees);

@@ -238,6 +238,14 @@ std::size_t liveArrays() { return account().arrays.size(); }
 std::size_t liveBlocks() { return account().blocks.size(); }
 void failAllocation(std::size_t n) { account().failAt = n; }
 void interruptAfterPolls(std::size_t n) { interruptState().after = n; }
+
+bool lookAtInterrupt() {
+    Interrupt& i = interruptState();
+    if (!account().inCall) return false;
+    ++i.polls;
+    if (i.after != 0 && i.polls >= i.after) i.pending = true;
+    return i.pending;
+}
 void setAllocationLimit(std::size_t bytes) { account().limit = bytes; }
 std::size_t allocationLimit() { return limit(); }
 
@@ -532,11 +540,3 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray*>& inputs) con
 }
 
 }  // namespace standin
-
-extern "C" bool utIsInterruptPending(void) {
-    Interrupt& i = interruptState();
-    if (!account().inCall) return false;
-    ++i.polls;
-    if (i.after != 0 && i.polls >= i.after) i.pending = true;
-    return i.pending;
-}
