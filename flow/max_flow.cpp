@@ -92,7 +92,6 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
             std::int64_t c = sv.cursor;
             const std::int32_t next = dist[v] + 1;
             while (c < sv.end && !(usable_to[c] >= 0 && dist[usable_to[c]] == next)) ++c;
-            st.ticks.tick(1 + (c - sv.cursor));
             sv.cursor = c;
             if (c < sv.end) {
                 ++depth;
@@ -100,7 +99,10 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
                 arc[depth] = c;
                 continue;
             }
-            // No way on from v in this phase.
+            // No way on from v in this phase: its arcs were looked at once.
+            // Counted here and at each push, the work of the phase is
+            // counted without a count on every step down.
+            st.ticks.tick(1 + (sv.end - first[v]));
             dist[v] = -1;
             if (depth == 0) {
                 st.depth = 0;
