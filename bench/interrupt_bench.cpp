@@ -6,7 +6,10 @@
 // Counters: ratio = median over the iterations of (time with checks / time
 // without) in that iteration (1.01 is 1% slower; the pairs cancel the drift
 // of a shared machine), best_ratio = best time with / best time without,
-// looks = checks per call, ms_per_look = the call's time between two checks.
+// instructions_ratio = the user-space instructions of a call with checks /
+// without (perf_event_open; the same on a busy machine as on a quiet one,
+// 0 where the counter cannot be opened), looks = checks per call,
+// ms_per_look = the call's time between two checks.
 #include "arrays.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #ifndef NOPOLL_PLUGIN_DIR
 #  define NOPOLL_PLUGIN_DIR "."
@@ -113,6 +120,31 @@ Array multiples(std::uint64_t n, std::uint64_t perColumn) {
     return a;
 }
 
+// Instructions retired in user space by this thread, or -1 if unavailable.
+class InstructionCounter {
+public:
+    InstructionCounter() {
+        perf_event_attr a{};
+        a.type = PERF_TYPE_HARDWARE;
+        a.size = sizeof(a);
+        a.config = PERF_COUNT_HW_INSTRUCTIONS;
+        a.exclude_kernel = 1;
+        a.exclude_hv = 1;
+        fd_ = static_cast<int>(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));
+    }
+    ~InstructionCounter() {
+        if (fd_ >= 0) close(fd_);
+    }
+    double read() const {
+        long long v = 0;
+        if (fd_ < 0 || ::read(fd_, &v, sizeof(v)) != sizeof(v)) return -1;
+        return static_cast<double>(v);
+    }
+
+private:
+    int fd_;
+};
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -123,27 +155,33 @@ void compare(benchmark::State& state, const char* name, int nlhs, const std::vec
     const standin::Plugin unchecked(std::string(NOPOLL_PLUGIN_DIR) + "/" + name + ".mexa64");
     std::vector<const mxArray*> inputs;
     for (const Array& a : in) inputs.push_back(a.get());
-    std::vector<double> with, without;
+    std::vector<double> with, without, instructionsWith, instructionsWithout;
     std::size_t looks = 0;
+    const InstructionCounter instructions;
     for (auto _ : state) {
         // Alternate which build goes first, so that neither always runs on
         // the memory the other has just freed.
         const bool checkedFirst = with.size() % 2 == 0;
-        double t[2];
+        double t[2], n[2];
         for (int k = 0; k < 2; ++k) {
             const standin::Plugin& p = (k == 0) == checkedFirst ? checked : unchecked;
+            const double i0 = instructions.read();
             const double t0 = threadSeconds();
             const standin::CallResult r = p.call(nlhs, inputs);
             const double t1 = threadSeconds();
+            const double i1 = instructions.read();
             if (!r.ok()) {
                 state.SkipWithError(r.message.c_str());
                 return;
             }
             if (&p == &checked) looks = r.polls;
             t[&p == &checked ? 0 : 1] = t1 - t0;
+            n[&p == &checked ? 0 : 1] = i1 - i0;
         }
         with.push_back(t[0]);
         without.push_back(t[1]);
+        instructionsWith.push_back(n[0]);
+        instructionsWithout.push_back(n[1]);
         state.SetIterationTime(t[0]);
     }
     std::vector<double> pairs;
@@ -152,6 +190,8 @@ void compare(benchmark::State& state, const char* name, int nlhs, const std::vec
     state.counters["ratio"] = median(pairs);
     state.counters["best_ratio"] = *std::min_element(with.begin(), with.end()) / best;
     state.counters["ms_without"] = 1e3 * best;
+    state.counters["instructions_ratio"] =
+        instructions.read() < 0 ? 0.0 : median(instructionsWith) / median(instructionsWithout);
     state.counters["looks"] = static_cast<double>(looks);
     state.counters["ms_per_look"] = looks ? 1e3 * best / static_cast<double>(looks) : 0.0;
 }

@@ -45,12 +45,13 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
     order[0] = s;
     std::size_t head = 0, tail = 1;
     bool reached = false;
+    interrupt::countdown ticks = lv.ticks;  // in a register here
     while (head < tail && !reached) {
         const std::int32_t v = order[head++];
         const std::int32_t next = dist[v] + 1;
         const std::int32_t* w = usable_to + g.first[v];
         const std::int32_t* end = w + g.size[v];
-        lv.ticks.tick(1 + g.size[v]);
+        ticks.tick(1 + g.size[v]);
         for (; w != end; ++w) {
             if (*w >= 0 && dist[*w] < 0) {
                 dist[*w] = next;
@@ -63,6 +64,7 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
         }
     }
     lv.count = tail;
+    lv.ticks = ticks;
     if (reached) {
         // t's level holds only dead ends besides t.
         const std::int32_t level = dist[t];
@@ -82,6 +84,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
     std::int64_t* arc = st.arc.data();
     std::int64_t* back = st.back.data();
     std::int32_t depth = st.depth;
+    interrupt::countdown ticks = st.ticks;  // in a register here; stored on the way out
 
     for (;;) {
         const std::int32_t v = vertex[depth];
@@ -102,11 +105,12 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
             // No way on from v in this phase: its arcs were looked at once.
             // Counted here and at each push, the work of the phase is
             // counted without a count on every step down.
-            st.ticks.tick(1 + (sv.end - first[v]));
+            ticks.tick(1 + (sv.end - first[v]));
             dist[v] = -1;
             if (depth == 0) {
                 st.depth = 0;
                 st.known = 0;
+                st.ticks = ticks;
                 return push{0.0, 0};
             }
             --depth;
@@ -124,7 +128,8 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
         }
         for (std::int32_t i = st.known + 1; i <= depth; ++i) back[i] = first[vertex[i]] + arcs[arc[i]].rev;
         st.known = depth;
-        st.ticks.tick(depth);
+        ticks.tick(depth);
+        st.ticks = ticks;
 
         push p{d, 1};
         double taken = d;          // subtracted from each arc

@@ -20,6 +20,14 @@ network::network(const std::vector<std::int64_t>& room)
 
 namespace {
 
+// The work of columns j .. j + 1023: `per` units per column and per entry.
+// Counted once per 1024 columns, so that a loop over columns pays for its
+// look at the host's interrupt once in 1024 turns.
+std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::uint64_t j, std::int64_t per) {
+    const std::uint64_t next = n - j > 1024 ? j + 1024 : n;
+    return per * static_cast<std::int64_t>(next - j + jc[next] - jc[j]);
+}
+
 template <class Capacity>
 bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
           Capacity capacity) {
@@ -27,7 +35,7 @@ bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint6
     std::vector<std::int64_t> room(n, 0);
     interrupt::countdown ticks;
     for (std::uint64_t j = 0; j < n; ++j) {
-        ticks.tick(static_cast<std::int64_t>(1 + jc[j + 1] - jc[j]));
+        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
         room[j] += static_cast<std::int64_t>(jc[j + 1] - jc[j]);
         for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) ++room[ir[k]];
     }
@@ -53,7 +61,7 @@ bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint6
     const std::uint64_t stored = jc[n];
     for (std::uint64_t j = 0; j < n; ++j) {
         const std::int32_t to = static_cast<std::int32_t>(j);
-        ticks.tick(static_cast<std::int64_t>(4 * (1 + jc[j + 1] - jc[j])));  // scattered writes
+        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 4));  // scattered writes
         for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
             if (k + ahead < stored) {
                 const slot& later = at[ir[k + ahead]];

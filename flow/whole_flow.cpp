@@ -38,6 +38,13 @@ struct tree_network {
     std::int64_t flow = 0;  // pushed on s -> t and s -> v -> t directly
 };
 
+// The work of columns j .. j + 1023: `per` units per column and per entry,
+// counted once per 1024 columns.
+std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::uint64_t j, std::int64_t per) {
+    const std::uint64_t next = n - j > 1024 ? j + 1024 : n;
+    return per * static_cast<std::int64_t>(next - j + jc[next] - jc[j]);
+}
+
 // What the first pass over the entries finds.
 struct census {
     double finite = 0;  // sum of the finite usable values
@@ -51,7 +58,7 @@ bool take_census(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* 
     if (jc[n] >= most_entries) return false;
     interrupt::countdown ticks;
     for (std::uint64_t j = 0; j < n; ++j) {
-        ticks.tick(static_cast<std::int64_t>(1 + jc[j + 1] - jc[j]));
+        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
         std::uint64_t previous = 0;
         for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
             const std::uint64_t i = ir[k];
@@ -93,7 +100,7 @@ void build(tree_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const s
     in_cap.reserve(jc[n]);
     interrupt::countdown ticks;
     for (std::int32_t j = 0; j < vertices; ++j) {
-        ticks.tick(static_cast<std::int64_t>(2 * (1 + jc[j + 1] - jc[j])));
+        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, static_cast<std::uint64_t>(j), 2));
         in_first[j] = static_cast<std::int32_t>(in_node.size());
         for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
             const std::int32_t i = static_cast<std::int32_t>(ir[k]);
@@ -120,7 +127,7 @@ void build(tree_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const s
         out_cap.resize(in_node.size());
         std::vector<std::int32_t> at(out_first.begin(), out_first.end() - 1);
         for (std::int32_t j = 0; j < vertices; ++j) {
-            ticks.tick(4 * (1 + in_first[j + 1] - in_first[j]));  // scattered writes
+            if (j % 1024 == 0) ticks.tick(columns_work(n, jc, static_cast<std::uint64_t>(j), 4));  // scattered writes
             for (std::int32_t k = in_first[j]; k < in_first[j + 1]; ++k) {
                 const std::int32_t p = at[in_node[k]]++;
                 out_node[p] = j;

@@ -70,16 +70,18 @@ public:
     void tick(std::int64_t work = 1) {
 #if INTERRUPT_POLLS
         left_ -= work;
-        if (left_ < 0) refill();
+        if (left_ < 0) left_ = refill(every_);
 #else
         (void)work;
 #endif
     }
 
 private:
-    INTERRUPT_COLD void refill() {
-        left_ = every_;
+    // Takes no pointer to the countdown, so that a loop's countdown can live
+    // in a register.
+    INTERRUPT_COLD static std::int64_t refill(std::int64_t units) {
         poll();
+        return units;
     }
 
     std::int64_t every_;
