@@ -25,16 +25,21 @@ double sum_squares_dense(std::uint64_t m, std::uint64_t n, const double* values)
 }
 
 double sum_squares_sparse(std::uint64_t n, const std::uint64_t* jc, const double* values) {
+    // Asked once per 1024 columns (counted with their values), and once per
+    // `chunk` values of a long column.
     double s = 0.0;
     interrupt::countdown ticks;
     for (std::uint64_t j = 0; j < n; ++j) {
+        if (j % 1024 == 0) {
+            const std::uint64_t next = n - j > 1024 ? j + 1024 : n;
+            ticks.tick(static_cast<std::int64_t>(next - j + (jc[next] > jc[j] ? jc[next] - jc[j] : 0)));
+        }
         const std::uint64_t end = jc[j + 1];
         std::uint64_t k = jc[j];
         for (; k < end && end - k > chunk;) {
             ticks.tick(chunk);
             for (const std::uint64_t stop = k + chunk; k < stop; ++k) s += values[k] * values[k];
         }
-        ticks.tick(static_cast<std::int64_t>(1 + (k < end ? end - k : 0)));
         for (; k < end; ++k) s += values[k] * values[k];
     }
     return s;
