@@ -51,7 +51,7 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
         const std::int32_t next = dist[v] + 1;
         const std::int32_t* w = usable_to + g.first[v];
         const std::int32_t* end = w + g.size[v];
-        ticks.tick(1 + g.size[v]);
+        ticks.tick(g.size[v]);  // the arcs looked at
         for (; w != end; ++w) {
             if (*w >= 0 && dist[*w] < 0) {
                 dist[*w] = next;

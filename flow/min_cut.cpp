@@ -17,7 +17,7 @@ void check_reachability_from(const network& g, unsigned char* labels, std::int32
     interrupt::countdown ticks;
     while (head < tail) {
         const std::int32_t u = queue[head++];
-        ticks.tick(1 + g.size[u]);
+        ticks.tick(g.size[u]);  // the arcs looked at
         const std::int32_t* w = g.usable_to.data() + g.first[u];
         const std::int32_t* end = w + g.size[u];
         for (; w != end; ++w)
@@ -37,7 +37,7 @@ void check_reachability_to(const network& g, unsigned char* labels, std::int32_t
     interrupt::countdown ticks;
     while (head < tail) {
         const std::int32_t u = queue[head++];
-        ticks.tick(1 + g.size[u]);
+        ticks.tick(g.size[u]);  // the arcs looked at
         const edge* a = g.list(u);
         const edge* end = a + g.size[u];
         for (; a != end; ++a)

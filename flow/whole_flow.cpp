@@ -345,7 +345,7 @@ void maximise(tree_network<C>& g) {
             const std::int32_t x = orphans[o];
             const bool sink = nd[x].sink;
             const std::int32_t xe = first[x + 1];
-            ticks.tick(1 + xe - first[x]);
+            ticks.tick(1 + xe - first[x]);  // its arcs; the ways up end at stamped nodes
             std::int32_t best = -1, best_dist = std::numeric_limits<std::int32_t>::max();
             for (std::int32_t a = first[x]; a < xe; ++a) {
                 if (!((sink ? A[a].cap : A[A[a].sister].cap) > 0)) continue;
@@ -373,7 +373,6 @@ void maximise(tree_network<C>& g) {
                     }
                     j = A[J.parent].head;
                 }
-                ticks.tick(dist);  // the way up, walked
                 if (!rooted) continue;
                 if (dist < best_dist) {
                     best = a;
@@ -422,7 +421,7 @@ void label(const tree_network<C>& g, std::int32_t s, std::int32_t t, std::vector
     interrupt::countdown ticks;
     while (head < tail) {
         const std::int32_t u = queue[head++];
-        ticks.tick(1 + g.first[u + 1] - g.first[u]);
+        ticks.tick(g.first[u + 1] - g.first[u]);  // the arcs looked at
         for (std::int32_t a = g.first[u]; a < g.first[u + 1]; ++a) {
             const std::int32_t w = A[a].head;
             if (labels[w]) continue;
