@@ -46,8 +46,9 @@ struct interrupted : std::exception {
 };
 
 // Work units between two checks. A unit is one step of an inner loop (an arc
-// looked at, an element read or written: 1 to 5 ns), so a check comes every
-// 1 to 5 ms of work; a check itself costs a few nanoseconds.
+// looked at, an element read or written: 1 to 15 ns), so a check comes every
+// 1 to 16 ms of work (bench/interrupt_bench.cpp); a check itself costs a few
+// nanoseconds. Loops over many short items count a run of items at once.
 constexpr std::int64_t every = std::int64_t(1) << 20;
 
 #if defined(__GNUC__)
