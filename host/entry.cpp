@@ -62,12 +62,16 @@ extern "C" MEXAPI_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     // reports its what() text. A kernel that saw the host's interrupt has
     // freed what it held on its way out; the call ends with an error, and
     // the host, whose interrupt is still pending, stops there.
+    // The error is raised outside the handler: a host whose error functions
+    // do not unwind as C++ exceptions must not leave a handler by them.
     interrupt::host_check = &hostInterruptPending;
+    bool interrupted = false;
     try {
         mexGateway(nlhs, plhs, nrhs, prhs);
     } catch (const interrupt::interrupted&) {
-        mexErrMsgIdAndTxt("mexapi:interrupted", "Operation terminated by user.");
+        interrupted = true;
     }
+    if (interrupted) mexErrMsgIdAndTxt("mexapi:interrupted", "Operation terminated by user.");
 #endif
 }
 
