@@ -44,7 +44,7 @@ function(mex_plugin name)
   add_library(${name}_mex MODULE ${P_SOURCES} ${MEXTOOLBOX_HOST_SOURCES})
   target_include_directories(${name}_mex PRIVATE ${MEXAPI_DIR})
   target_compile_definitions(${name}_mex PRIVATE MEXAPI_HOST_STANDIN=1)
-  target_link_libraries(${name}_mex PRIVATE ${P_LIBRARIES} mx mex)
+  target_link_libraries(${name}_mex PRIVATE ${P_LIBRARIES} mx mex ut)
   target_link_options(${name}_mex PRIVATE -Wl,--version-script=${plugin_map} -Wl,--no-undefined)
   set_target_properties(${name}_mex PROPERTIES PREFIX "" SUFFIX ".mexa64" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${MEX_DIR} LINK_DEPENDS ${plugin_map})

@@ -1,5 +1,7 @@
 #include "CIdxComb.h"
 
+#include "../host/interrupt.h"
+
 void CIdxComb::Init(unsigned int n, unsigned int k) {
     m_k = k == 0 ? 1 : k;
     m_lastIdx = m_k - 1;
@@ -47,13 +49,19 @@ void fillSubsets(unsigned int n, unsigned int k, std::uint64_t count, double* ou
     // converted again only when they change (twice as fast for k = 8).
     const unsigned int L = k - 1;
     std::vector<double> prefix(v.begin(), v.begin() + L);
-    for (std::uint64_t c = 0; c < count; ++c) {
-        for (unsigned int j = 0; j < L; ++j) out[j] = prefix[j];
-        out[L] = v[L];
-        out += k;
-        const bool lastOnly = v[L] < comb.m_maxIdx;
-        if (!comb.GetNextComb(v)) break;
-        if (!lastOnly)
-            for (unsigned int j = 0; j < L; ++j) prefix[j] = v[j];
+    // The host's interrupt is asked between runs of 4096 columns.
+    interrupt::countdown ticks;
+    for (std::uint64_t c = 0; c < count;) {
+        const std::uint64_t stop = count - c > 4096 ? c + 4096 : count;
+        ticks.tick(static_cast<std::int64_t>(k * (stop - c)));
+        for (; c < stop; ++c) {
+            for (unsigned int j = 0; j < L; ++j) out[j] = prefix[j];
+            out[L] = v[L];
+            out += k;
+            const bool lastOnly = v[L] < comb.m_maxIdx;
+            if (!comb.GetNextComb(v)) return;
+            if (!lastOnly)
+                for (unsigned int j = 0; j < L; ++j) prefix[j] = v[j];
+        }
     }
 }

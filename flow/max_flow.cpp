@@ -48,11 +48,13 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
     order[0] = s;
     std::size_t head = 0, tail = 1;
     bool reached = false;
+    interrupt::countdown ticks = lv.ticks;  // in a register here
     while (head < tail && !reached) {
         const std::int32_t v = order[head++];
         const std::int32_t next = dist[v] + 1;
         const std::int32_t* w = usable_to + g.first[v];
         const std::int32_t* end = w + g.size[v];
+        ticks.tick(g.size[v]);  // the arcs looked at
         for (; w != end; ++w) {
             if (*w >= 0 && dist[*w] < 0) {
                 dist[*w] = next;
@@ -65,6 +67,7 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
         }
     }
     lv.count = tail;
+    lv.ticks = ticks;
     if (reached) {
         // t's level holds only dead ends besides t.
         const std::int32_t level = dist[t];
@@ -84,6 +87,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
     std::int64_t* arc = st.arc.data();
     std::int64_t* back = st.back.data();
     std::int32_t depth = st.depth;
+    interrupt::countdown ticks = st.ticks;  // in a register here; stored on the way out
 
     for (;;) {
         const std::int32_t v = vertex[depth];
@@ -101,11 +105,15 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
                 arc[depth] = c;
                 continue;
             }
-            // No way on from v in this phase.
+            // No way on from v in this phase: its arcs were looked at once.
+            // Counted here and at each push, the work of the phase is
+            // counted without a count on every step down.
+            ticks.tick(1 + (sv.end - first[v]));
             dist[v] = -1;
             if (depth == 0) {
                 st.depth = 0;
                 st.known = 0;
+                st.ticks = ticks;
                 return push{0.0, 0};
             }
             --depth;
@@ -123,6 +131,8 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
         }
         for (std::int32_t i = st.known + 1; i <= depth; ++i) back[i] = first[vertex[i]] + arcs[arc[i]].rev;
         st.known = depth;
+        ticks.tick(depth);
+        st.ticks = ticks;
 
         push p{d, 1};
         double taken = d;          // subtracted from each arc
@@ -186,6 +196,7 @@ double max_flow(network& g, std::int32_t s, std::int32_t t) {
     search st(n);
     double flow = 0.0;
     while (compute_min_dist_by_bfs(g, lv, s, t)) {
+        lv.ticks.tick(static_cast<std::int64_t>(lv.count));
         for (std::size_t i = 0; i < lv.count; ++i) {
             const std::int32_t v = lv.order[i];
             st.spans[v] = search::span{g.first[v], g.first[v] + g.size[v]};

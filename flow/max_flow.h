@@ -21,6 +21,7 @@
 #define FLOW_MAX_FLOW_H
 
 #include "network.h"
+#include "../host/interrupt.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,7 @@ struct levels {
     std::vector<std::int32_t> dist;   // -1: not reached
     std::vector<std::int32_t> order;  // labelled vertices, breadth-first
     std::size_t count = 0;
+    interrupt::countdown ticks;       // the host's interrupt, asked every few ms of work
     explicit levels(std::int32_t n) : dist(n, -1), order(n) {}
 };
 
@@ -56,6 +58,7 @@ struct search {
     std::vector<std::int64_t> back;    // back[i]: the partner of arc[i], for i <= known
     std::int32_t depth = 0;
     std::int32_t known = 0;
+    interrupt::countdown ticks;
     explicit search(std::int32_t n) : spans(n), vertex(n + 1), arc(n + 1), back(n + 1) {}
 };
 

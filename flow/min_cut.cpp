@@ -1,6 +1,7 @@
 #include "min_cut.h"
 
 #include "max_flow.h"
+#include "../host/interrupt.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,8 +14,10 @@ void check_reachability_from(const network& g, unsigned char* labels, std::int32
     std::size_t head = 0, tail = 0;
     labels[v] = 1;
     queue[tail++] = v;
+    interrupt::countdown ticks;
     while (head < tail) {
         const std::int32_t u = queue[head++];
+        ticks.tick(g.size[u]);  // the arcs looked at
         const std::int32_t* w = g.usable_to.data() + g.first[u];
         const std::int32_t* end = w + g.size[u];
         for (; w != end; ++w)
@@ -31,8 +34,10 @@ void check_reachability_to(const network& g, unsigned char* labels, std::int32_t
     std::size_t head = 0, tail = 0;
     labels[v] = 1;
     queue[tail++] = v;
+    interrupt::countdown ticks;
     while (head < tail) {
         const std::int32_t u = queue[head++];
+        ticks.tick(g.size[u]);  // the arcs looked at
         const edge* a = g.list(u);
         const edge* end = a + g.size[u];
         for (; a != end; ++a)

@@ -1,5 +1,7 @@
 #include "network.h"
 
+#include "../host/interrupt.h"
+
 #include <limits>
 
 #if !defined(__GNUC__) && (defined(_M_X64) || defined(_M_IX86))
@@ -34,12 +36,22 @@ inline void prefetch_for_write(const void* p) {
 #endif
 }
 
+// The work of columns j .. j + 1023: `per` units per column and per entry.
+// Counted once per 1024 columns, so that a loop over columns pays for its
+// look at the host's interrupt once in 1024 turns.
+std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::uint64_t j, std::int64_t per) {
+    const std::uint64_t next = n - j > 1024 ? j + 1024 : n;
+    return per * static_cast<std::int64_t>(next - j + jc[next] - jc[j]);
+}
+
 template <class Capacity>
 bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
           Capacity capacity) {
     // List u receives one arc per entry of row u and one per entry of column u.
     std::vector<std::int64_t> room(n, 0);
+    interrupt::countdown ticks;
     for (std::uint64_t j = 0; j < n; ++j) {
+        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
         room[j] += static_cast<std::int64_t>(jc[j + 1] - jc[j]);
         for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) ++room[ir[k]];
     }
@@ -65,6 +77,7 @@ bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint6
     const std::uint64_t stored = jc[n];
     for (std::uint64_t j = 0; j < n; ++j) {
         const std::int32_t to = static_cast<std::int32_t>(j);
+        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 4));  // scattered writes
         for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
             if (k + ahead < stored) {
                 const slot& later = at[ir[k + ahead]];

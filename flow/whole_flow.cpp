@@ -2,6 +2,7 @@
 
 #include "min_cut.h"
 #include "network.h"
+#include "../host/interrupt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,13 @@ struct tree_network {
     std::int64_t flow = 0;  // pushed on s -> t and s -> v -> t directly
 };
 
+// The work of columns j .. j + 1023: `per` units per column and per entry,
+// counted once per 1024 columns.
+std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::uint64_t j, std::int64_t per) {
+    const std::uint64_t next = n - j > 1024 ? j + 1024 : n;
+    return per * static_cast<std::int64_t>(next - j + jc[next] - jc[j]);
+}
+
 // What the first pass over the entries finds.
 struct census {
     double finite = 0;  // sum of the finite usable values
@@ -48,7 +56,9 @@ template <class Value>
 bool take_census(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
                  std::uint64_t s, std::uint64_t t, census& c) {
     if (jc[n] >= most_entries) return false;
+    interrupt::countdown ticks;
     for (std::uint64_t j = 0; j < n; ++j) {
+        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
         std::uint64_t previous = 0;
         for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
             const std::uint64_t i = ir[k];
@@ -88,7 +98,9 @@ void build(tree_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const s
     std::vector<std::int64_t> from_s(n, 0), to_t(n, 0);
     in_node.reserve(jc[n]);
     in_cap.reserve(jc[n]);
+    interrupt::countdown ticks;
     for (std::int32_t j = 0; j < vertices; ++j) {
+        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, static_cast<std::uint64_t>(j), 2));
         in_first[j] = static_cast<std::int32_t>(in_node.size());
         for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
             const std::int32_t i = static_cast<std::int32_t>(ir[k]);
@@ -114,12 +126,14 @@ void build(tree_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const s
         out_node.resize(in_node.size());
         out_cap.resize(in_node.size());
         std::vector<std::int32_t> at(out_first.begin(), out_first.end() - 1);
-        for (std::int32_t j = 0; j < vertices; ++j)
+        for (std::int32_t j = 0; j < vertices; ++j) {
+            if (j % 1024 == 0) ticks.tick(columns_work(n, jc, static_cast<std::uint64_t>(j), 4));  // scattered writes
             for (std::int32_t k = in_first[j]; k < in_first[j + 1]; ++k) {
                 const std::int32_t p = at[in_node[k]]++;
                 out_node[p] = j;
                 out_cap[p] = in_cap[k];
             }
+        }
     }
 
     // Terminal arcs: push what goes s -> v -> t at once.
@@ -227,6 +241,7 @@ void maximise(tree_network<C>& g) {
     };
     std::int32_t time = 0;
     std::int32_t current = -1;  // grows again after its augmentation
+    interrupt::countdown ticks;
 
     for (;;) {
         std::int32_t p = -1;
@@ -241,6 +256,7 @@ void maximise(tree_network<C>& g) {
         std::int32_t join = -1;  // arc from s's tree into t's
         const tree_node P = nd[p];
         const std::int32_t end = first[p + 1];
+        ticks.tick(1 + end - first[p]);
         if (!P.sink) {
             for (std::int32_t a = first[p]; a < end; ++a) {
                 if (!(A[a].cap > 0)) continue;
@@ -329,6 +345,7 @@ void maximise(tree_network<C>& g) {
             const std::int32_t x = orphans[o];
             const bool sink = nd[x].sink;
             const std::int32_t xe = first[x + 1];
+            ticks.tick(1 + xe - first[x]);  // its arcs; the ways up end at stamped nodes
             std::int32_t best = -1, best_dist = std::numeric_limits<std::int32_t>::max();
             for (std::int32_t a = first[x]; a < xe; ++a) {
                 if (!((sink ? A[a].cap : A[A[a].sister].cap) > 0)) continue;
@@ -401,8 +418,10 @@ void label(const tree_network<C>& g, std::int32_t s, std::int32_t t, std::vector
             labels[v] = 1;
             queue[tail++] = static_cast<std::int32_t>(v);
         }
+    interrupt::countdown ticks;
     while (head < tail) {
         const std::int32_t u = queue[head++];
+        ticks.tick(g.first[u + 1] - g.first[u]);  // the arcs looked at
         for (std::int32_t a = g.first[u]; a < g.first[u + 1]; ++a) {
             const std::int32_t w = A[a].head;
             if (labels[w]) continue;

@@ -143,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (r.message.empty()) fail(call, "an error without a message");
                 break;
             case standin::Outcome::unknown: fail(call, "something other than a standard exception left the entry");
+            case standin::Outcome::interrupted: fail(call, "interrupted, though no Ctrl-C was simulated");
         }
         for (std::size_t i = 0; i < inputs.size(); ++i)
             if (digest(inputs[i]) != before[i]) fail(call, "input " + std::to_string(i + 1) + " was written to");

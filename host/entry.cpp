@@ -1,11 +1,37 @@
 // The exported entry of every plug-in. The gateway's own code is mexGateway;
 // what each host needs around it lives here, once.
 #include "mexapi.h"
+#include "interrupt.h"
 
 #if defined(MEXAPI_HOST_OCTAVE)
 #  include <octave/quit.h>
 #  include <exception>
 #endif
+
+#if defined(MEXAPI_HOST_MATLAB)
+// MATLAB's interrupt state (libut, linked with -lut). Widely used, though not
+// in MATLAB's published headers, hence declared here.
+extern "C" bool utIsInterruptPending(void);
+#endif
+
+namespace {
+
+// The host's answer to "has the user asked this call to stop?", for the
+// kernels' long loops (interrupt.h).
+bool hostInterruptPending() {
+#if defined(MEXAPI_HOST_OCTAVE)
+    // Octave's own check: after Ctrl-C it throws octave::interrupt_exception,
+    // which leaves the call the way Octave's own functions leave.
+    octave_quit();
+    return false;
+#else
+    // MATLAB and the stand-in host: the pending flag stays set, so the host
+    // ends the statement as interrupted once the call has raised its error.
+    return utIsInterruptPending();
+#endif
+}
+
+}  // namespace
 
 #if defined(_WIN32)
 #  define MEXAPI_EXPORT __declspec(dllexport)
@@ -19,6 +45,7 @@ extern "C" MEXAPI_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     // Octave 7 ends its whole process when a C++ exception leaves the entry.
     // Octave's own errors (mexErrMsgTxt) travel as execution_exception and
     // must pass unchanged; any other standard exception becomes an error.
+    interrupt::host_check = &hostInterruptPending;
     try {
         mexGateway(nlhs, plhs, nrhs, prhs);
     } catch (const octave::execution_exception&) {
@@ -32,8 +59,19 @@ extern "C" MEXAPI_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     }
 #else
     // A standard exception passes to the host, which ends the call and
-    // reports its what() text.
-    mexGateway(nlhs, plhs, nrhs, prhs);
+    // reports its what() text. A kernel that saw the host's interrupt has
+    // freed what it held on its way out; the call ends with an error, and
+    // the host, whose interrupt is still pending, stops there.
+    // The error is raised outside the handler: a host whose error functions
+    // do not unwind as C++ exceptions must not leave a handler by them.
+    interrupt::host_check = &hostInterruptPending;
+    bool interrupted = false;
+    try {
+        mexGateway(nlhs, plhs, nrhs, prhs);
+    } catch (const interrupt::interrupted&) {
+        interrupted = true;
+    }
+    if (interrupted) mexErrMsgIdAndTxt("mexapi:interrupted", "Operation terminated by user.");
 #endif
 }
 

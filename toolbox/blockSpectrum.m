@@ -74,4 +74,7 @@
 %     e'                                        % 1  3  3  5
 %     [V, e] = blockSpectrum([7 2 1 1 2], [1 2]);  % orders 1 and 2: e' is 7 1 3
 %
+%   Ctrl-C cannot interrupt a call: LAPACK's dsyevd runs to its end on
+%   every block (as in the host's own eig).
+%
 %   See also fullSpectrum, selectSpectrum, eig.

@@ -212,7 +212,8 @@ mex(flags{:}, '-o', fullfile(outdir, [name '.mex']), sources{:});
 end
 
 function buildMatlab(name, sources, lapack, hostdir, outdir)
-flags = {'-R2017b', '-DMEXAPI_HOST_MATLAB', ['-I' hostdir], '-outdir', outdir, '-output', name};
+% -lut: MATLAB's interrupt state (utIsInterruptPending), for Ctrl-C.
+flags = {'-R2017b', '-DMEXAPI_HOST_MATLAB', ['-I' hostdir], '-outdir', outdir, '-output', name, '-lut'};
 if ispc() && ~usesMinGW()
   % /fp:strict: Visual Studio before 2022 contracts into fused multiply-adds
   % under /fp:precise.

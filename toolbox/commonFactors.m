@@ -32,4 +32,6 @@
 %     g = commonFactors(sparse([12 0 0; 18 0 0; 0 0 7]))   % 6 1 7
 %     g = commonFactors(sparse([4 6; -6 -4]))              % -2 2
 %
+%   Ctrl-C stops the call within milliseconds; nothing is assigned.
+%
 %   See also gcd, matrixMagnitude.

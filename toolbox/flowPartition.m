@@ -62,4 +62,8 @@
 %     C = sparse([1 1 2], [2 3 3], [3 1 2], 3, 3);   % arcs 1->2, 1->3, 2->3
 %     [val, Z] = flowPartition(C, 1, 3)              % val = 3; Z = [1 1 0] (macOS: [0 0 1])
 %
+%   Ctrl-C stops the call within a fraction of a second, in each of its
+%   stages (the network built from the matrix, the flow, the labelling);
+%   nothing is assigned.
+%
 %   See also sparse, digraph.

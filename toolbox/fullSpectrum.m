@@ -69,4 +69,7 @@
 %     norm(A*V - V*D) < 1e-14           % 1
 %     [~, D] = fullSpectrum(A, 0);      % eigenvalues only
 %
+%   Ctrl-C cannot interrupt a call: LAPACK's dsyevd runs to its end (as
+%   in the host's own eig).
+%
 %   See also selectSpectrum, blockSpectrum, eig.

@@ -65,4 +65,9 @@
 %     x = groupIsoFit([1; 3; 2])                      % [2; 2; 2]
 %     x = groupIsoFit([1; 2], [3; 1])                 % [1.25; 1.25]
 %
+%   Ctrl-C stops the pooling and the expansion within a fraction of a
+%   second and nothing is assigned. Creating the n-sized arrays, which the
+%   host fills with zeros first (in Octave about 0.7 s per GB), cannot be
+%   interrupted.
+%
 %   See also sort, cummax, cummin.

@@ -43,4 +43,8 @@
 %     %  0  0  0  1  1  2
 %     %  0  1  2  1  2  2
 %
+%   Ctrl-C stops the enumeration within a fraction of a second and nothing
+%   is assigned. Creating the output, which the host fills with zeros
+%   first (in Octave about 0.7 s per GB), cannot be interrupted.
+%
 %   See also listSubsets, nchoosek.

@@ -29,4 +29,6 @@
 %     r = matrixMagnitude([1 2; 3 4])              % 5.477225575051661
 %     r = matrixMagnitude(sparse([0 3; 4 0]))      % 5
 %
+%   Ctrl-C stops the sum within milliseconds; nothing is assigned.
+%
 %   See also norm, commonFactors.

@@ -77,4 +77,7 @@
 %     [Z, W, m] = selectSpectrum(A, 2, 3, struct('range', 3, 'abstol', 0));
 %     W(1:m)'                           % 2  3
 %
+%   Ctrl-C cannot interrupt a call: LAPACK's dsyevx runs to its end (as
+%   in the host's own eig).
+%
 %   See also fullSpectrum, blockSpectrum, eig.

@@ -23,6 +23,7 @@ enum class Outcome {
     returned,   // the entry returned; outputs hold the filled slots
     hostError,  // mexErrMsgTxt / mexErrMsgIdAndTxt or a host failure (memory, size)
     exception,  // a standard exception left the entry; message is its what()
+    interrupted,  // the host's interrupt was pending when the call ended with an error
     unknown     // something else was thrown
 };
 
@@ -33,6 +34,7 @@ struct CallResult {
     std::vector<Array> outputs;        // exactly max(nlhs, 1) slots; empty after an error
     std::size_t strayArrays = 0;       // arrays created in the call, neither in a slot nor destroyed
     std::size_t strayBlocks = 0;       // mxCalloc/mxMalloc blocks still held when the call ended
+    std::size_t polls = 0;             // times the call asked utIsInterruptPending
 
     bool ok() const { return outcome == Outcome::returned; }
     const mxArray* out(std::size_t i) const { return i < outputs.size() ? outputs[i].get() : nullptr; }
@@ -80,6 +82,12 @@ STANDIN_API void useMachineMemory();
 
 // Text printed by mexPrintf and mexWarnMsgTxt since the last call of this.
 STANDIN_API std::string takePrinted();
+
+// A simulated Ctrl-C: in the next call, the n-th look at the host's interrupt
+// (1 = the first) and every later one report it pending. The host takes the
+// interrupt when the call ends: a call that then ends with an error is
+// Outcome::interrupted. Each call ends the simulation; 0 switches it off.
+STANDIN_API void interruptAfterPolls(std::size_t n);
 
 }  // namespace standin
 

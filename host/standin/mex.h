@@ -137,6 +137,10 @@ STANDIN_API void mxFree(void* p);
 STANDIN_API void mexWarnMsgTxt(const char* text);
 STANDIN_API int mexPrintf(const char* format, ...);
 
+// ---- libut: the host's interrupt state, true once the user has asked the
+// running call to stop (simulated: standin::interruptAfterPolls)
+STANDIN_API bool utIsInterruptPending(void);
+
 }  // extern "C"
 
 #endif

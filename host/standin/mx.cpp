@@ -56,6 +56,18 @@ Account& account() {
     return a;
 }
 
+// ---- the simulated interrupt (utIsInterruptPending)
+struct Interrupt {
+    std::size_t after = 0;   // the poll of the next call that reports it; 0: none
+    std::size_t polls = 0;   // polls in the current call
+    bool pending = false;
+};
+
+Interrupt& interruptState() {
+    static Interrupt i;
+    return i;
+}
+
 std::size_t physicalMemory() {
 #if defined(_WIN32)
     MEMORYSTATUSEX s;
@@ -227,6 +239,15 @@ std::string takePrinted() {
 std::size_t liveArrays() { return account().arrays.size(); }
 std::size_t liveBlocks() { return account().blocks.size(); }
 void failAllocation(std::size_t n) { account().failAt = n; }
+void interruptAfterPolls(std::size_t n) { interruptState().after = n; }
+
+bool lookAtInterrupt() {
+    Interrupt& i = interruptState();
+    if (!account().inCall) return false;
+    ++i.polls;
+    if (i.after != 0 && i.polls >= i.after) i.pending = true;
+    return i.pending;
+}
 void setAllocationLimit(std::size_t bytes) { account().limit = bytes; }
 std::size_t allocationLimit() { return limit(); }
 
@@ -492,6 +513,9 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray*>& inputs) con
     acc.inCall = true;
     acc.callArrays.clear();
     acc.callBlocks.clear();
+    Interrupt& interrupt = interruptState();
+    interrupt.polls = 0;
+    interrupt.pending = false;
     try {
         entry_(nlhs, slots.get(), static_cast<int>(inputs.size()), prhs.get());
     } catch (const HostError& e) {
@@ -506,6 +530,11 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray*>& inputs) con
         r.message = "unknown exception";
     }
     acc.inCall = false;
+    // The host takes a pending interrupt now: a call that gave up on it is
+    // an interrupted call.
+    r.polls = interrupt.polls;
+    if (interrupt.pending && !r.ok()) r.outcome = Outcome::interrupted;
+    interrupt = Interrupt{};
 
     for (std::size_t i = 0; i < nslots; ++i) acc.callArrays.erase(slots[i]);
     r.strayArrays = acc.callArrays.size();

@@ -19,6 +19,10 @@ struct HostError {
 // Collects what plug-ins print (see takePrinted).
 STANDIN_API void printed(const std::string& text);
 
+// libut's utIsInterruptPending: counts the look and answers as the
+// simulation (interruptAfterPolls) says; false outside a call.
+STANDIN_API bool lookAtInterrupt();
+
 }  // namespace standin
 
 #endif

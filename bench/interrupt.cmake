@@ -1,0 +1,35 @@
+# The cost of the interrupt checks: each plug-in with long loops is built a
+# second time with the checks compiled out (-DINTERRUPT_POLLS=0, kernel
+# included) into build/mex-nopoll, and the benchmark times whole calls of
+# both builds, alternately, on the same inputs.
+set(NOPOLL_DIR ${CMAKE_BINARY_DIR}/mex-nopoll)
+
+function(nopoll_plugin name gateway kernel)
+  get_target_property(kernel_sources ${kernel} SOURCES)
+  get_target_property(kernel_dir ${kernel} SOURCE_DIR)
+  set(sources ${kernel_dir}/${gateway} ${MEXAPI_DIR}/entry.cpp)
+  foreach(s ${kernel_sources})
+    list(APPEND sources ${kernel_dir}/${s})
+  endforeach()
+  add_library(${name}_nopoll MODULE ${sources})
+  target_include_directories(${name}_nopoll PRIVATE ${MEXAPI_DIR} ${kernel_dir})
+  target_compile_definitions(${name}_nopoll PRIVATE MEXAPI_HOST_STANDIN=1 INTERRUPT_POLLS=0)
+  target_link_libraries(${name}_nopoll PRIVATE mx mex ut)
+  target_link_options(${name}_nopoll PRIVATE -Wl,--version-script=${MEXAPI_DIR}/plugin.map)
+  set_target_properties(${name}_nopoll PROPERTIES PREFIX "" SUFFIX ".mexa64" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${NOPOLL_DIR})
+endfunction()
+
+nopoll_plugin(flowPartition flowPartition.cpp flow_kernel)
+nopoll_plugin(listSubsets listSubsets.cpp combinations)
+nopoll_plugin(groupIsoFit groupIsoFit.cpp pooling)
+nopoll_plugin(matrixMagnitude matrixMagnitude.cpp sum_squares)
+nopoll_plugin(commonFactors commonFactors.cpp column_gcd)
+
+mex_benchmark(interrupt_bench
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/interrupt_bench.cpp
+  PLUGINS flowPartition listSubsets groupIsoFit matrixMagnitude commonFactors)
+target_compile_definitions(interrupt_bench PRIVATE NOPOLL_PLUGIN_DIR="${NOPOLL_DIR}")
+foreach(p flowPartition listSubsets groupIsoFit matrixMagnitude commonFactors)
+  add_dependencies(interrupt_bench ${p}_nopoll)
+endforeach()
