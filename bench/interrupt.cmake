@@ -4,14 +4,9 @@
 # both builds, alternately, on the same inputs.
 set(NOPOLL_DIR ${CMAKE_BINARY_DIR}/mex-nopoll)
 
-function(nopoll_plugin name gateway kernel)
-  get_target_property(kernel_sources ${kernel} SOURCES)
-  get_target_property(kernel_dir ${kernel} SOURCE_DIR)
-  set(sources ${kernel_dir}/${gateway} ${MEXAPI_DIR}/entry.cpp)
-  foreach(s ${kernel_sources})
-    list(APPEND sources ${kernel_dir}/${s})
-  endforeach()
-  add_library(${name}_nopoll MODULE ${sources})
+function(nopoll_plugin name)
+  set(kernel_dir ${CMAKE_SOURCE_DIR}/${PLUGIN_${name}_FOLDER})
+  add_library(${name}_nopoll MODULE ${PLUGIN_${name}_GATEWAY} ${PLUGIN_${name}_KERNEL} ${MEXTOOLBOX_HOST_SOURCES})
   target_include_directories(${name}_nopoll PRIVATE ${MEXAPI_DIR} ${kernel_dir})
   target_compile_definitions(${name}_nopoll PRIVATE MEXAPI_HOST_STANDIN=1 INTERRUPT_POLLS=0)
   target_link_libraries(${name}_nopoll PRIVATE mx mex ut)
@@ -20,11 +15,9 @@ function(nopoll_plugin name gateway kernel)
     LIBRARY_OUTPUT_DIRECTORY ${NOPOLL_DIR})
 endfunction()
 
-nopoll_plugin(flowPartition flowPartition.cpp flow_kernel)
-nopoll_plugin(listSubsets listSubsets.cpp combinations)
-nopoll_plugin(groupIsoFit groupIsoFit.cpp pooling)
-nopoll_plugin(matrixMagnitude matrixMagnitude.cpp sum_squares)
-nopoll_plugin(commonFactors commonFactors.cpp column_gcd)
+foreach(p flowPartition listSubsets groupIsoFit matrixMagnitude commonFactors)
+  nopoll_plugin(${p})
+endforeach()
 
 mex_benchmark(interrupt_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/interrupt_bench.cpp
