@@ -25,7 +25,7 @@ DEMO_DIR = $(abspath $(BUILD))/demo
 demo: build
 	mkdir -p $(DEMO_DIR)
 	cd examples && octave-cli --norc --quiet --no-history --no-window-system \
-	  --eval "addpath('$(abspath $(BUILD))/octave'); outdir = '$(DEMO_DIR)'; demo"
+	  --eval "addpath('$(abspath $(BUILD))/octave'); outdir = '$(DEMO_DIR)'; mextoolbox_demo"
 
 package: deps
 	scripts/make-package $(BUILD)
