@@ -111,8 +111,9 @@ while k <= numel(files)
     if ~any(s == ' ') || any(s == '%'), continue; end   % names, identifiers, formats
     if ~isempty(regexp(code(1:lits(l).at), 'static_assert\([^;]*$', 'once')), continue; end
     s = regexprep(s, '(\\n)+$', '');                     % a trailing line feed is not shown
-    % Its identifier: the identifier or reason literal before it in the
-    % same statement, if any.
+    % Its identifier: the identifier, or the reason the gateway joins with
+    % its name, written before it in the same statement, if any (used only
+    % where the help gives identifiers).
     stmt = find(ismember(code(1:lits(l).at - 1), ';{}'), 1, 'last');
     if isempty(stmt), stmt = 0; end
     before = lits([lits.at] > stmt & [lits.at] < lits(l).at);
@@ -120,9 +121,7 @@ while k <= numel(files)
     for b = numel(before):-1:1
       t = before(b).text;
       if ~isempty(regexp(t, '^MATLAB:\w+:\w+$', 'once')), id = t; break; end
-      if ~isempty(regexp(t, '^[a-z]\w*$', 'once')) && ~isempty(regexp(code(stmt + 1:lits(l).at), '\<fail\(', 'once'))
-        id = ['MATLAB:' name ':' t]; break;
-      end
+      if ~isempty(regexp(t, '^[a-z]\w*$', 'once')), id = ['MATLAB:' name ':' t]; break; end
     end
     raised(end + 1, :) = {id, s}; %#ok<AGROW>
   end
