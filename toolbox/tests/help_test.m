@@ -155,7 +155,7 @@ for s = 1:numel(kernel)
 end
 end
 
-function listed = help_errors(file)
+function [listed, table] = help_errors(file)
 % {identifier, message} of every entry of the help's "Errors" section. Each
 % entry starts at 5 spaces of indent; deeper lines continue it; a note
 % starts at "(" after two spaces or on a line of its own, and
@@ -236,9 +236,9 @@ for r = 1:size(rows, 1)
   if ~strcmp(rows{r, 4}, '-'), kernel = strsplit(rows{r, 4}, ','); end
   raised = gateway_errors(root, name, folder, gateway, kernel);
   assert(size(raised, 1) > 0, [name ': no error found in ' gateway]);
-  listed = help_errors(fullfile(toolbox, [name '.m']));
-  % Compare with identifiers where both sides tell them.
-  withIds = any(~cellfun(@isempty, {listed.id}));
+  [listed, withIds] = help_errors(fullfile(toolbox, [name '.m']));
+  % Identifiers are compared where the help has a column of them, and for
+  % the memory guard's refusal.
   helpKeys = {}; gateKeys = {};
   for e = 1:numel(listed)
     variants = {listed(e).message};
