@@ -159,7 +159,7 @@ TEST(SpectrumFullGateway, NonFiniteUpperTriangleIsRefused) {
         expectRefused(full_spectrum(2, {&a}), message);
         expectRefused(full_spectrum(1, {&a, &flag}), message);
     }
-    std::vector<double> diagonalNaN(50 * 50, 0.0);
+    std::vector<double> diagonalNaN(std::size_t{50} * 50, 0.0);
     diagonalNaN[20 + 20 * 50] = kNaN;
     Array big = full(50, 50, diagonalNaN);
     expectRefused(full_spectrum(2, {&big}), message);

@@ -175,7 +175,7 @@ TEST(SpectrumSelectGateway, NonFiniteToleranceAndMatrixAreRefused) {
         expectRefused(select_spectrum(3, {&bad, &one, &two, &all}),
                       "windowSpectrum: matrix must not contain NaN or Inf.");
     }
-    std::vector<double> nans(40 * 40, kNaN);
+    std::vector<double> nans(std::size_t{40} * 40, kNaN);
     Array allNaN = full(40, 40, nans);
     expectRefused(select_spectrum(3, {&allNaN, &one, &two, &all}),
                   "windowSpectrum: matrix must not contain NaN or Inf.");
