@@ -32,7 +32,14 @@ child = [ ...
 [status, out] = system('id -u');
 root = status == 0 && str2double(out) == 0;
 [hasSetpriv, ~] = system('command -v setpriv >/dev/null');
-runs = {'ulimit -v 2000000', 'ulimit -v 2000000; ulimit -u 8'};
+% RLIMIT_NPROC counts every task of the user: as another user than root the
+% limit is what the user runs now (ctest runs this test alone) plus eight,
+% which is what the child itself needs without threads.
+procLimit = 'ulimit -u 8';
+if ~root
+  procLimit = 'ulimit -u $(( $(find /proc/[0-9]*/task -mindepth 1 -maxdepth 1 -uid $(id -u) 2>/dev/null | wc -l) + 8 ))';
+end
+runs = {'ulimit -v 2000000', ['ulimit -v 2000000; ' procLimit]};
 for r = 1:numel(runs)
   prefix = '';
   if r == 2 && root
