@@ -26,5 +26,5 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     // ---- create the output; the reduction writes straight into it
     plhs[0] = mxCreateNumericMatrix(1, n, mxDOUBLE_CLASS, mxREAL);
-    column_gcd(n, jc, values, mxGetPr(plhs[0]));
+    reductions::column_gcd(n, jc, values, mxGetPr(plhs[0]));
 }

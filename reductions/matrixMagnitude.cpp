@@ -25,6 +25,6 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
 
     // ---- sum
-    const double sum = jc ? sum_squares_sparse(n, jc, values) : sum_squares_dense(m, n, values);
+    const double sum = jc ? reductions::sum_squares_sparse(n, jc, values) : reductions::sum_squares_dense(m, n, values);
     mxGetPr(plhs[0])[0] = std::sqrt(sum);
 }

@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace combinations;
+
 #if defined(__linux__) || defined(_WIN32)
 
 #if defined(__linux__)
