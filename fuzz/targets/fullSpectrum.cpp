@@ -1,7 +1,7 @@
-// fullSpectrum: orders up to 24; the entry leaves its LAPACK workspaces to the host.
+// fullSpectrum: orders up to 24.
 #include "decoder.h"
 
 const fuzz::Profile& fuzz::profile() {
-    static const Profile p{"fullSpectrum", 24, 576, 32, {}, 16u << 20, true};
+    static const Profile p{"fullSpectrum", 24, 576, 32, {}, 16u << 20};
     return p;
 }

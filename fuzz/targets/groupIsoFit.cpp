@@ -2,6 +2,6 @@
 #include "decoder.h"
 
 const fuzz::Profile& fuzz::profile() {
-    static const Profile p{"groupIsoFit", 64, 512, 64, {}, 16u << 20, false};
+    static const Profile p{"groupIsoFit", 64, 512, 64, {}, 16u << 20};
     return p;
 }
