@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench package tidy clean
+.PHONY: all deps build test demo bench package tidy clean print-jobs
 
 all: build
 
@@ -25,7 +25,7 @@ DEMO_DIR = $(abspath $(BUILD))/demo
 demo: build
 	mkdir -p $(DEMO_DIR)
 	cd examples && octave-cli --norc --quiet --no-history --no-window-system \
-	  --eval "addpath('$(abspath $(BUILD))/octave'); outdir = '$(DEMO_DIR)'; demo"
+	  --eval "addpath('$(abspath $(BUILD))/octave'); outdir = '$(DEMO_DIR)'; mextoolbox_demo"
 
 package: deps
 	scripts/make-package $(BUILD)
@@ -39,6 +39,10 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The build's job count, for scripts that build on their own (.ci/run).
+print-jobs:
+	@echo $(JOBS)
 
 # Reliability (fuzz/README.md): the whole suite built with AddressSanitizer
 # and UBSan (without the cross builds of platforms/, which carry no

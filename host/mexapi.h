@@ -7,6 +7,12 @@
 //
 // A gateway defines `mexGateway`; the plug-in's exported entry `mexFunction`
 // lives in host/entry.cpp, which adds what each host needs around it.
+//
+// Scratch and outputs: MATLAB's error does not unwind, so a gateway makes no
+// host call that can end the call (mexErrMsg*, mxCreate*, mxCalloc, the
+// memory guard) while a standard container is alive in it; scratch that
+// must live across one is mxCalloc'd, and freed with mxFree before a normal
+// return (ARCHITECTURE.md, "The host binding").
 #ifndef MEXAPI_H
 #define MEXAPI_H
 

@@ -1,6 +1,7 @@
 // blockSpectrum(packed, sizes, flag): the eigen-decomposition of many small
 // real symmetric blocks packed one after another in one array (upper
 // triangles read), one dsyevd call per block (sym_eigen_blocks).
+#include "arguments.h"
 #include "finite_input.h"
 #include "memory_guard.h"
 #include "mexapi.h"
@@ -14,10 +15,6 @@ namespace {
 
 enum { IN_PACKED, IN_SIZES, IN_FLAG };
 enum { OUT_VECTORS, OUT_VALUES };
-
-
-// The flag, truncated toward zero, is exactly 1.
-bool wantsVectors(double flag) { return flag >= 1.0 && flag < 2.0; }
 
 // Orders whose square cannot overflow a 64-bit signed integer.
 constexpr double kOrderLimit = 3037000499.0;
@@ -67,15 +64,18 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const mxArray* packed = prhs[IN_PACKED];
     const mxArray* sizes = prhs[IN_SIZES];
     if (mxIsSparse(packed) || mxIsSparse(sizes)) mexErrMsgTxt("spectrumOf: sparse matrix not allowed.");
-    if (nrhs == 3 && (!mxIsScalar(prhs[IN_FLAG]) || !mexapi::isFullRealDouble(prhs[IN_FLAG])))
-        mexErrMsgTxt("spectrumOf: options must be 0 or 1");
+    double flag = 1.0;
+    if (nrhs == 3) {
+        if (!mxIsScalar(prhs[IN_FLAG])) mexErrMsgTxt("spectrumOf: options must be 0 or 1");
+        flag = mexapi::firstDouble(prhs[IN_FLAG], "spectrumOf: options must be 0 or 1");
+    }
     if (!mexapi::isRealDouble(packed)) mexErrMsgTxt("spectrumOf: blocks must be real double.");
     if (!mexapi::isRealDouble(sizes)) mexErrMsgTxt("spectrumOf: block sizes must be real double.");
 
     const std::uint64_t m = mexapi::rows(packed), n = mexapi::cols(packed);
     const std::uint64_t count = mexapi::numel(packed);
     const Totals totals = sizeTotals(mxGetPr(sizes), mexapi::numel(sizes));
-    const char jobz = (nrhs == 3 && !wantsVectors(mxGetPr(prhs[IN_FLAG])[0])) ? 'N' : 'V';
+    const char jobz = mexapi::wantsVectors(flag) ? 'V' : 'N';
     if (count != static_cast<std::uint64_t>(totals.packed))
         mexErrMsgTxt("spectrumOf: dimensions do not match");
     if (!blocksFinite(mxGetPr(packed), mxGetPr(sizes), mexapi::numel(sizes)))
@@ -105,14 +105,12 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (nlhs >= 2) plhs[OUT_VALUES] = mxCreateDoubleMatrix(0, 0, mxREAL);
         return;
     }
-    double* w;
+    mxArray* values = nullptr;
     if (nlhs >= 2) {
-        mxArray* values = mxCreateDoubleMatrix(total, 1, mxREAL);
+        values = mxCreateDoubleMatrix(total, 1, mxREAL);
         plhs[OUT_VALUES] = values;
-        w = mxGetPr(values);
-    } else {
-        w = static_cast<double*>(mxCalloc(total, sizeof(double)));
     }
+    double* w = mexapi::eigenvalueStore(values, total);
 
     // ---- one pair of workspaces per worker, sized for the largest block
     double* work = static_cast<double*>(mxCalloc(workers * plan.lwork, sizeof(double)));
@@ -120,7 +118,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     std::memcpy(mxGetPr(vectors), mxGetPr(packed), count * sizeof(double));
     sym_eigen_blocks(mxGetPr(sizes), mexapi::numel(sizes), jobz, mxGetPr(vectors), w, work,
                      plan.lwork, iwork, plan.liwork, plan.workers);
-    mxFree(work);
     mxFree(iwork);
-    if (nlhs < 2) mxFree(w);
+    mxFree(work);
+    mexapi::releaseEigenvalues(values, w);
 }

@@ -1,6 +1,7 @@
 // fullSpectrum(A, flag): every eigenvalue of the real symmetric matrix whose
 // upper triangle A holds, as a sparse diagonal D, and by default the
 // eigenvectors V, through dsyevd (sym_eigen_all).
+#include "arguments.h"
 #include "finite_input.h"
 #include "memory_guard.h"
 #include "mexapi.h"
@@ -13,10 +14,6 @@ namespace {
 
 enum { IN_A, IN_FLAG };
 enum { OUT_V, OUT_D };
-
-// The flag's first element, truncated toward zero, is exactly 1.
-bool wantsVectors(double flag) { return flag >= 1.0 && flag < 2.0; }
-
 
 }  // namespace
 
@@ -32,10 +29,9 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (!mexapi::isRealDouble(A)) mexErrMsgTxt("spectrumOf: matrix must be real double.");
     char jobz = 'V';
     if (nrhs == 2) {
-        const mxArray* flag = prhs[IN_FLAG];
-        if (!mexapi::isFullRealDouble(flag) || mexapi::numel(flag) == 0)
-            mexErrMsgTxt("spectrumOf: flag must be a non-empty real double array.");
-        if (!wantsVectors(mxGetPr(flag)[0])) jobz = 'N';
+        const double flag =
+            mexapi::firstDouble(prhs[IN_FLAG], "spectrumOf: flag must be a non-empty real double array.");
+        if (!mexapi::wantsVectors(flag)) jobz = 'N';
     }
     if (!upper_triangle_finite(mxGetPr(A), n))
         mexErrMsgTxt("spectrumOf: matrix must not contain NaN or Inf.");
@@ -69,11 +65,14 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     // ---- decompose; the solver refuses order 0, whose outputs are already complete
     if (n > 0) {
-        double* w = D ? mxGetPr(D) : static_cast<double*>(mxCalloc(n, sizeof(double)));
+        double* w = mexapi::eigenvalueStore(D, n);
         double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
         lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(liwork, sizeof(lapack_int)));
         std::memcpy(mxGetPr(V), mxGetPr(A), n * n * sizeof(double));
         sym_eigen_all(order, jobz, mxGetPr(V), w, work, lwork, iwork, liwork);
+        mxFree(iwork);
+        mxFree(work);
+        mexapi::releaseEigenvalues(D, w);
     }
 
     // ---- D's diagonal structure, independent of the values

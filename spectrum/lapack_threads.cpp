@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -393,6 +394,20 @@ int omp_get_num_places(void) { return 1; }
 void omp_set_num_threads(int n) {
     g_max_threads.store(std::max(1, std::min(n, g_team.size())), std::memory_order_relaxed);
 }
+// Newer releases of the library (Debian 13's) count the cores of each
+// place, and guard a few tables with OpenMP's simple locks. A lock is
+// libgomp's omp_lock_t, four bytes the library allocates: here a spin lock
+// on them that yields its core while it waits.
+int omp_get_place_num_procs(int /*place*/) { return 1; }
+static_assert(sizeof(std::atomic<int>) == 4 && alignof(std::atomic<int>) <= 4,
+              "an OpenMP lock is four bytes");
+void omp_init_lock(void* lock) { new (lock) std::atomic<int>(0); }
+void omp_destroy_lock(void* /*lock*/) {}
+void omp_set_lock(void* lock) {
+    auto* held = static_cast<std::atomic<int>*>(lock);
+    while (held->exchange(1, std::memory_order_acquire) != 0) std::this_thread::yield();
+}
+void omp_unset_lock(void* lock) { static_cast<std::atomic<int>*>(lock)->store(0, std::memory_order_release); }
 void GOMP_parallel(void (*fn)(void*), void* data, unsigned num_threads, unsigned /*flags*/) {
     int members = num_threads ? static_cast<int>(num_threads) : omp_get_max_threads();
     if (tl_parallel || members <= 1 || g_team.size() < 2) {

@@ -2,6 +2,7 @@
 // symmetric matrix whose upper triangle A holds, all of them or those chosen
 // by a value or index interval (options.range), through dsyevx
 // (sym_eigen_select). Z and W keep their full size; m says how much is valid.
+#include "arguments.h"
 #include "finite_input.h"
 #include "memory_guard.h"
 #include "mexapi.h"
@@ -15,22 +16,6 @@ namespace {
 
 enum { IN_A, IN_LOWER, IN_UPPER, IN_OPTIONS };
 enum { OUT_Z, OUT_W, OUT_M };
-
-
-// First element of a field of options(1), which must be a non-empty real double.
-double optionValue(const mxArray* options, const char* name, const char* missing,
-                   const char* invalid) {
-    const mxArray* field = mxGetField(options, 0, name);
-    if (!field) mexErrMsgTxt(missing);
-    if (!mexapi::isFullRealDouble(field) || mexapi::numel(field) == 0) mexErrMsgTxt(invalid);
-    return mxGetPr(field)[0];
-}
-
-// First element of input 2 or 3, read only when the selection uses it.
-double boundValue(const mxArray* bound, const char* invalid) {
-    if (!mexapi::isFullRealDouble(bound) || mexapi::numel(bound) == 0) mexErrMsgTxt(invalid);
-    return mxGetPr(bound)[0];
-}
 
 }  // namespace
 
@@ -49,27 +34,28 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const mxArray* options = prhs[IN_OPTIONS];
     if (!mxIsStruct(options) || mexapi::numel(options) == 0)
         mexErrMsgTxt("windowSpectrum: options must be a struct with fields range and abstol.");
-    const double abstol = optionValue(options, "abstol",
-                                      "windowSpectrum: options must have a field abstol.",
-                                      "windowSpectrum: options.abstol must be a real double value.");
-    const double code = optionValue(options, "range",
-                                    "windowSpectrum: options must have a field range.",
-                                    "windowSpectrum: options.range must be a real double value.");
+    const double abstol = mexapi::fieldDouble(options, "abstol",
+                                              "windowSpectrum: options must have a field abstol.",
+                                              "windowSpectrum: options.abstol must be a real double value.");
+    const double code = mexapi::fieldDouble(options, "range",
+                                            "windowSpectrum: options must have a field range.",
+                                            "windowSpectrum: options.range must be a real double value.");
     const char range = selection_range(code);
     const lapack_int order = static_cast<lapack_int>(n);
     double vl = 0, vu = 0;
     lapack_int il = 0, iu = 0;
+    // The bounds are read only when the selection uses them.
     if (range == 'V') {
-        vl = boundValue(prhs[IN_LOWER], "windowSpectrum: lower bound must be a real double value.");
-        vu = boundValue(prhs[IN_UPPER], "windowSpectrum: upper bound must be a real double value.");
+        vl = mexapi::firstDouble(prhs[IN_LOWER], "windowSpectrum: lower bound must be a real double value.");
+        vu = mexapi::firstDouble(prhs[IN_UPPER], "windowSpectrum: upper bound must be a real double value.");
         // The solver refuses an empty interval; NaN bounds describe none.
         if (n > 0 && !(vu > vl))
             mexErrMsgTxt("windowSpectrum: upper bound must be greater than lower bound.");
     } else if (range == 'I') {
         const double lower =
-            boundValue(prhs[IN_LOWER], "windowSpectrum: lower index must be a real double value.");
+            mexapi::firstDouble(prhs[IN_LOWER], "windowSpectrum: lower index must be a real double value.");
         const double upper =
-            boundValue(prhs[IN_UPPER], "windowSpectrum: upper index must be a real double value.");
+            mexapi::firstDouble(prhs[IN_UPPER], "windowSpectrum: upper index must be a real double value.");
         if (n > 0 && !truncated_index(lower, 1, order, il))
             mexErrMsgTxt("windowSpectrum: lower index must lie between 1 and the matrix order.");
         if (n > 0 && !truncated_index(upper, il, order, iu))
@@ -116,7 +102,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     // ---- decompose; the solver refuses order 0, whose outputs are already complete
     if (n == 0) return;
-    double* w = W ? mxGetPr(W) : static_cast<double*>(mxCalloc(n, sizeof(double)));
+    double* w = mexapi::eigenvalueStore(W, n);
     const lapack_int lwork = dsyevx_work_length(order);
     double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
     lapack_int* iwork =
@@ -128,5 +114,10 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     lapack_int m = 0;
     sym_eigen_select(order, range, vl, vu, il, iu, abstol, a, w, mxGetPr(Z), work, lwork, iwork,
                      ifail, &m);
+    mxFree(a);
+    mxFree(ifail);
+    mxFree(iwork);
+    mxFree(work);
+    mexapi::releaseEigenvalues(W, w);
     if (M) mxGetPr(M)[0] = static_cast<double>(m);
 }

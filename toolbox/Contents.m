@@ -20,4 +20,4 @@
 %   matrixMagnitude - Frobenius norm of a full or sparse matrix.
 %   commonFactors   - Greatest common divisor of each column of a sparse matrix.
 %
-% Examples (folder examples/): segmentation, tour, demo.
+% Examples (folder examples/): segmentation, tour, mextoolbox_demo.

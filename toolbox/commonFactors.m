@@ -26,6 +26,9 @@
 %     MATLAB:factorScan:maxlhs            Too many output arguments.
 %     MATLAB:factorScan:inputNotDouble    Input argument must be of type double.
 %     MATLAB:factorScan:inputNotSparse    Input argument must be of format sparse.
+%     MATLAB:factorScan:inputNot2D        Input argument must be two dimensional
+%                                         (not raised by MATLAB or Octave, whose sparse
+%                                         arrays always have two dimensions)
 %     MATLAB:factorScan:inputNotReal      Input argument must be real.
 %
 %   Example

@@ -18,6 +18,9 @@ for nk = [4 3; 3 5; 6 2; 5 1]'
   assert(isequal(listMultisets(n, k), sorted'));
 end
 
+% Errors with their identifiers as Octave reports them: the argument counts
+% Octave passes, the classes it makes, and values the gateway test does not
+% try (its table has the other refusals, with the same inputs).
 id = @(reason) ['MATLAB:listMultisets:' reason];
 expect_error(@() listMultisets(4, 2, 1), 'Two input arguments required.', id('invalidNumInputs'));
 expect_error(@() listMultisets(), 'Two input arguments required.', id('invalidNumInputs'));
@@ -30,21 +33,12 @@ catch err
 end
 expect_error(@() listMultisets(uint8(4), 2), 'Input argument must be of type double.', id('inputNotDouble'));
 expect_error(@() listMultisets(4, 'a'), 'Input argument must be of type double.', id('inputNotDouble'));
-expect_error(@() listMultisets(4, [1; 2]), 'Input arguments must be scalar.', id('inputNotDouble'));
 expect_error(@() listMultisets(5, 0), 'Second argument must be a positive integer.', id('inputNotDouble'));
-expect_error(@() listMultisets(0, 0), 'Second argument must be a positive integer.', id('inputNotDouble'));
-expect_error(@() listMultisets(5, 0.9), 'Second argument must be a positive integer.', id('inputNotDouble'));
-expect_error(@() listMultisets(5, NaN), 'Second argument must be a positive integer.', id('inputNotDouble'));
 expect_error(@() listMultisets(5, -1), 'Second argument must be a positive integer.', id('inputNotDouble'));
 % NaN and negative n convert to 0: the empty k-by-0 result.
 assert(isequal(size(listMultisets(NaN, 2)), [2 0]));
 assert(isequal(size(listMultisets(-7, 2)), [2 0]));
 expect_error(@() listMultisets(Inf, 1), 'Input arguments must be smaller than 2^32.', id('inputTooLarge'));
-expect_error(@() listMultisets(2^64, 1), 'Input arguments must be smaller than 2^32.', id('inputTooLarge'));
-expect_error(@() listMultisets(2^32, 1), 'Input arguments must be smaller than 2^32.', id('inputTooLarge'));
-expect_error(@() listMultisets(0, 2^32), 'Input arguments must be smaller than 2^32.', id('inputTooLarge'));
-% n + k - 1 would reach 2^64.
-expect_error(@() listMultisets(2^64 - 2048, 4096), 'Input arguments must be smaller than 2^32.', id('inputTooLarge'));
 
 % The overflow of choose ends the call with its text; the session goes on.
 expect_error(@() listMultisets(35, 34), 'overflow in choose');

@@ -17,6 +17,9 @@ end
 listSubsets(3, 2);
 assert(isequal(ans, [0 0 1; 1 2 2]));
 
+% Errors with their identifiers as Octave reports them: the argument counts
+% Octave passes, the classes it makes, and values the gateway test does not
+% try (its table has the other refusals, with the same inputs).
 id = @(reason) ['MATLAB:listSubsets:' reason];
 expect_error(@() listSubsets(4, 2, 1), 'Two input arguments required.', id('invalidNumInputs'));
 expect_error(@() listSubsets(4), 'Two input arguments required.', id('invalidNumInputs'));
@@ -30,19 +33,9 @@ end
 expect_error(@() listSubsets(int32(4), 2), 'Input argument must be of type double.', id('inputNotDouble'));
 expect_error(@() listSubsets(4, single(2)), 'Input argument must be of type double.', id('inputNotDouble'));
 expect_error(@() listSubsets([4 4], true), 'Input argument must be of type double.', id('inputNotDouble'));
-expect_error(@() listSubsets([4 4], 2), 'Input arguments must be scalar.', id('inputNotDouble'));
-expect_error(@() listSubsets(4, []), 'Input arguments must be scalar.', id('inputNotDouble'));
-expect_error(@() listSubsets(0, 0), 'Second argument must be a positive integer.', id('inputNotDouble'));
 expect_error(@() listSubsets(3, 0.5), 'Second argument must be a positive integer.', id('inputNotDouble'));
-expect_error(@() listSubsets(5, NaN), 'Second argument must be a positive integer.', id('inputNotDouble'));
 expect_error(@() listSubsets(5, -2), 'Second argument must be a positive integer.', id('inputNotDouble'));
-expect_error(@() listSubsets(2, 3), 'Second argument must be smaller than first argument.', id('inputNotDouble'));
-expect_error(@() listSubsets(0, 1), 'Second argument must be smaller than first argument.', id('inputNotDouble'));
-expect_error(@() listSubsets(NaN, 2), 'Second argument must be smaller than first argument.', id('inputNotDouble'));
-expect_error(@() listSubsets(-Inf, 1), 'Second argument must be smaller than first argument.', id('inputNotDouble'));
 expect_error(@() listSubsets(Inf, 2), 'Input arguments must be smaller than 2^32.', id('inputTooLarge'));
-expect_error(@() listSubsets(2^64, 1), 'Input arguments must be smaller than 2^32.', id('inputTooLarge'));
-expect_error(@() listSubsets(2^32, 1), 'Input arguments must be smaller than 2^32.', id('inputTooLarge'));
 
 % The overflow of choose ends the call with its text; the session goes on.
 expect_error(@() listSubsets(68, 68), 'overflow in choose');

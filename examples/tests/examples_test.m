@@ -1,5 +1,11 @@
 % Every example runs as written and writes the pictures it promises.
 here = fileparts(fileparts(mfilename('fullpath')));
+% No example takes the name of a function Octave already has (it would be
+% shadowed, with a warning on every run).
+for f = dir(fullfile(here, '*.m'))'
+  [~, name] = fileparts(f.name);
+  assert(exist(name) == 0, sprintf('examples/%s shadows an existing %s', f.name, name));
+end
 outdir = tempname();
 mkdir(outdir);
 unwind_protect

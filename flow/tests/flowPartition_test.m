@@ -1,5 +1,5 @@
-% flowPartition in octave-cli: values and labels, every refused call with its
-% message, and the session going on after each.
+% flowPartition in octave-cli: values and labels, the refused calls where
+% Octave has a part in them, and the session going on after each.
 1;
 
 function call2(varargin)
@@ -76,29 +76,22 @@ check(val == want, sprintf('1e15: %.17g, expected %.17g', val, want));
 [val, ~] = flowPartition(sparse([1 2 1], [2 3 3], [1e300, 1e301, 0.5], 3, 3), 1, 3);
 check(val == 1e300, sprintf('1e300: %g', val));
 
-% ---- refused calls, in the order of the checks
+% ---- refused calls where Octave has a part in them: the argument counts it
+% passes, node numbers on both sides that the gateway test tries on one, and
+% the error raised after the flow (the gateway test's table has the other
+% refusals, with the same inputs)
 P = sparse([1 2], [2 3], [1 2], 3, 3);
 expect_error(@() call2(P, 1), '[val, Z] = flowPartition(CapacityMat, s, t) requires 3 input arguments.');
 expect_error(@() call2(P, 1, 3, 0), '[val, Z] = flowPartition(CapacityMat, s, t) requires 3 input arguments.');
 expect_error(@() flowPartition(P, 1, 3, 0), '[val, Z] = flowPartition(CapacityMat, s, t) requires 3 input arguments.');
 expect_error(@() flowPartition(P, 1, 3), '[val, Z] = flowPartition(CapacityMat, s, t) requires 2 output arguments.');
 expect_error(@() flowPartition(full(P), 1, 3), '[val, Z] = flowPartition(CapacityMat, s, t) requires 2 output arguments.');
-expect_error(@() call2(full(P), 1, 3), 'CoapacityMat must be sparse');
-expect_error(@() call2(zeros(3, 4), [1 2], 3), 'CoapacityMat must be sparse');
-expect_error(@() call2(P, [1 2], 3), 's and t must be scalar.');
-expect_error(@() call2(P, 1, [2; 3]), 's and t must be scalar.');
-expect_error(@() call2(P, [], 3), 's and t must be scalar.');
-expect_error(@() call2(sparse(3, 4), [1 2], 3), 's and t must be scalar.');
-expect_error(@() call2(sparse(3, 4), 1, 2), 'CapacityMat must be square.');
-expect_error(@() call2(sparse(3, 4), 0, 9), 'CapacityMat must be square.');
 range = 's and t must be node numbers from 1 to size(CapacityMat, 1).';
 for bad = {0, 0.5, -1, NaN, -Inf, Inf, 4, 2^32 + 3, 1e300}
   expect_error(@() call2(P, bad{1}, 3), range);
   expect_error(@() call2(P, 1, bad{1}), range);
 end
-expect_error(@() call2(sparse(0, 0), 1, 1), range);
-expect_error(@() call2(P, 2, 2), 's and t must be different nodes.');
-expect_error(@() call2(P, 2.7, 2), 's and t must be different nodes.');
+% Raised after the flow has run.
 expect_error(@() call2(sparse([1 2 1], [2 3 3], [Inf Inf 1], 3, 3), 1, 3), ...
              'The flow is unbounded: CapacityMat has a path of infinite capacities from s to t.');
 

@@ -1,26 +1,18 @@
-// libmx of the stand-in host: arrays, the host allocator, accounting, and
-// the host call that loads and runs a plug-in.
-#include "host.h"
+// libmx of the stand-in host: the array interface and the host allocator
+// of mex.h. The accounting they update is in account.h, the host call in
+// plugin.cpp.
+#include "mex.h"
+
+#include "account.h"
 #include "raise.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <mutex>
-#include <new>
-#include <stdexcept>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
-
-#if defined(_WIN32)
-#  include <windows.h>
-#else
-#  include <dlfcn.h>
-#  include <unistd.h>
-#endif
 
 struct mxArray_tag {
     mxClassID cls = mxDOUBLE_CLASS;
@@ -36,56 +28,12 @@ struct mxArray_tag {
     std::vector<mxArray*> fieldValues;     // element-major: [element * fields + field]
 };
 
+using libmx::Account;
+using libmx::account;
+
 namespace {
 
-// ---- accounting
-
-struct Account {
-    std::unordered_set<const mxArray*> arrays;
-    std::unordered_map<void*, std::size_t> blocks;
-    bool inCall = false;
-    std::unordered_set<const mxArray*> callArrays;  // created during the current call
-    std::unordered_set<void*> callBlocks;
-    std::size_t failAt = 0;  // 0: never
-    std::size_t limit = 0;
-    std::string printed;
-};
-
-Account& account() {
-    static Account a;
-    return a;
-}
-
-// ---- the simulated interrupt (utIsInterruptPending)
-struct Interrupt {
-    std::size_t after = 0;   // the poll of the next call that reports it; 0: none
-    std::size_t polls = 0;   // polls in the current call
-    bool pending = false;
-};
-
-Interrupt& interruptState() {
-    static Interrupt i;
-    return i;
-}
-
-std::size_t physicalMemory() {
-#if defined(_WIN32)
-    MEMORYSTATUSEX s;
-    s.dwLength = sizeof(s);
-    GlobalMemoryStatusEx(&s);
-    return static_cast<std::size_t>(s.ullTotalPhys);
-#else
-    long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-    return pages > 0 && size > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(size)
-                                 : std::numeric_limits<std::size_t>::max();
-#endif
-}
-
-std::size_t limit() {
-    Account& a = account();
-    if (a.limit == 0) a.limit = physicalMemory();
-    return a.limit;
-}
+using libmx::limit;
 
 [[noreturn]] void outOfMemory() { standin::raise("MATLAB:nomem", "Out of memory."); }
 [[noreturn]] void tooLarge() {
@@ -219,55 +167,6 @@ double first(const void* p) {
 }
 
 }  // namespace
-
-// ---- raising host errors (used by libmex too)
-
-namespace standin {
-
-[[noreturn]] void raise(const std::string& identifier, const std::string& message) {
-    throw HostError{identifier, message};
-}
-
-void printed(const std::string& text) { account().printed += text; }
-
-std::string takePrinted() {
-    std::string s;
-    s.swap(account().printed);
-    return s;
-}
-
-std::size_t liveArrays() { return account().arrays.size(); }
-std::size_t liveBlocks() { return account().blocks.size(); }
-void failAllocation(std::size_t n) { account().failAt = n; }
-void interruptAfterPolls(std::size_t n) { interruptState().after = n; }
-
-bool lookAtInterrupt() {
-    Interrupt& i = interruptState();
-    if (!account().inCall) return false;
-    ++i.polls;
-    if (i.after != 0 && i.polls >= i.after) i.pending = true;
-    return i.pending;
-}
-void setAllocationLimit(std::size_t bytes) { account().limit = bytes; }
-std::size_t allocationLimit() { return limit(); }
-
-void setAvailableMemory(std::uint64_t bytes) {
-    const std::string value = std::to_string(bytes);
-#if defined(_WIN32)
-    _putenv(("STANDIN_AVAILABLE_MEMORY=" + value).c_str());
-#else
-    setenv("STANDIN_AVAILABLE_MEMORY", value.c_str(), 1);
-#endif
-}
-void useMachineMemory() {
-#if defined(_WIN32)
-    _putenv("STANDIN_AVAILABLE_MEMORY=");
-#else
-    unsetenv("STANDIN_AVAILABLE_MEMORY");
-#endif
-}
-
-}  // namespace standin
 
 extern "C" {
 
@@ -471,90 +370,3 @@ void mxFree(void* p) {
 }
 
 }  // extern "C"
-
-// ---- the host call
-
-namespace standin {
-
-Plugin::Plugin(const std::string& path) : handle_(nullptr), entry_(nullptr) {
-#if defined(_WIN32)
-    HMODULE h = LoadLibraryA(path.c_str());
-    if (!h) throw std::runtime_error("cannot load " + path);
-    // Through void(*)(): GetProcAddress's generic function type.
-    entry_ = reinterpret_cast<decltype(entry_)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(h, "mexFunction")));
-#else
-    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) throw std::runtime_error("cannot load " + path + ": " + dlerror());
-    entry_ = reinterpret_cast<decltype(entry_)>(dlsym(h, "mexFunction"));
-#endif
-    handle_ = h;
-    if (!entry_) throw std::runtime_error(path + " has no mexFunction");
-}
-
-Plugin::~Plugin() {
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-    dlclose(handle_);
-#endif
-}
-
-CallResult Plugin::call(int nlhs, const std::vector<const mxArray*>& inputs) const {
-    Account& acc = account();
-    if (acc.inCall) throw std::logic_error("a plug-in call is already running");
-    const std::size_t nslots = static_cast<std::size_t>(std::max(nlhs, 1));
-    // Exactly sized heap arrays: an access past either end is a sanitizer report.
-    std::unique_ptr<mxArray*[]> slots(new mxArray*[nslots]());
-    std::unique_ptr<const mxArray*[]> prhs(new const mxArray*[inputs.size()]);
-    std::copy(inputs.begin(), inputs.end(), prhs.get());
-
-    CallResult r;
-    acc.inCall = true;
-    acc.callArrays.clear();
-    acc.callBlocks.clear();
-    Interrupt& interrupt = interruptState();
-    interrupt.polls = 0;
-    interrupt.pending = false;
-    try {
-        entry_(nlhs, slots.get(), static_cast<int>(inputs.size()), prhs.get());
-    } catch (const HostError& e) {
-        r.outcome = Outcome::hostError;
-        r.identifier = e.identifier;
-        r.message = e.message;
-    } catch (const std::exception& e) {
-        r.outcome = Outcome::exception;
-        r.message = e.what();
-    } catch (...) {
-        r.outcome = Outcome::unknown;
-        r.message = "unknown exception";
-    }
-    acc.inCall = false;
-    // The host takes a pending interrupt now: a call that gave up on it is
-    // an interrupted call.
-    r.polls = interrupt.polls;
-    if (interrupt.pending && !r.ok()) r.outcome = Outcome::interrupted;
-    interrupt = Interrupt{};
-
-    for (std::size_t i = 0; i < nslots; ++i) acc.callArrays.erase(slots[i]);
-    r.strayArrays = acc.callArrays.size();
-    r.strayBlocks = acc.callBlocks.size();
-    // What the call still holds beyond its outputs goes back to the host;
-    // after an error that includes every output.
-    for (std::size_t i = 0; i < nslots; ++i) {
-        if (r.ok())
-            r.outputs.emplace_back(slots[i]);
-        else if (slots[i] && acc.arrays.count(slots[i]))
-            acc.callArrays.insert(slots[i]);
-    }
-    std::vector<const mxArray*> stray(acc.callArrays.begin(), acc.callArrays.end());
-    for (const mxArray* a : stray)
-        if (acc.arrays.count(a)) mxDestroyArray(const_cast<mxArray*>(a));
-    std::vector<void*> blocks(acc.callBlocks.begin(), acc.callBlocks.end());
-    for (void* p : blocks) mxFree(p);
-    acc.callArrays.clear();
-    acc.callBlocks.clear();
-    return r;
-}
-
-}  // namespace standin

@@ -44,7 +44,9 @@ assert(size(blocks), [0 2]);
 assert(x, [0; 0]);
 assert(size(blocks), [0 2]);
 
-% ---- errors, in the order of the checks
+% ---- errors where Octave has a part in them: the argument counts it passes
+% and the classes it makes. The shape, size and boundary refusals are the
+% gateway test's, with the same inputs.
 expect_error(@() groupIsoFit(1, 1, 1, 1), 'isoFit requires at most 3 input argument.');
 try
   [a, b, c] = groupIsoFit([1 2]);
@@ -53,26 +55,11 @@ catch err
   assert(regexp(err.message, 'isoFit generates at most 2 output argument\.$') > 0, err.message);
 end
 expect_error(@() groupIsoFit(), 'isoFit requires at least 1 input argument.');
-expect_error(@() groupIsoFit([1 2]), 'isoFit: b should be a column vector.');
 expect_error(@() groupIsoFit(single([1; 2])), 'isoFit: b should be of class double.');
 expect_error(@() groupIsoFit(int32([1; 2])), 'isoFit: b should be of class double.');
 expect_error(@() groupIsoFit(sparse([true; false])), 'isoFit: b should be of class double.');
-expect_error(@() groupIsoFit([1; 2], [1 1]), 'isoFit: size of b and w mismatch.');
-expect_error(@() groupIsoFit([1; 2], sparse([1; 1; 1])), 'isoFit: size of b and w mismatch.');
-expect_error(@() groupIsoFit([1; 2], sparse([1; 1])), 'isoFit: w cannot be sparse.');
 expect_error(@() groupIsoFit([1; 2], uint8([1; 1])), 'isoFit: w should be of class double.');
-expect_error(@() groupIsoFit([1; 2], zeros(2, 0)), 'isoFit: w should have at least one column.');
-expect_error(@() groupIsoFit([1; 2], [1; 1], sparse([0; 2])), 'isoFit: I cannot be sparse.');
 expect_error(@() groupIsoFit([1; 2], [1; 1], int8([0; 2])), 'isoFit: I should be of class double.');
-expect_error(@() groupIsoFit([1; 2], [1; 1], zeros(0, 1)), 'isoFit: I cannot be empty.');
-expect_error(@() groupIsoFit((1:5)', ones(5, 1), [0; 2; 4]), 'isoFit: Index of I mismatch.');
-expect_error(@() groupIsoFit((1:5)', ones(5, 1), [0 2 5]), 'isoFit: Index of I mismatch.');
-expect_error(@() groupIsoFit([1; 2], [1; 1], [0; nan]), 'isoFit: Index of I mismatch.');
-bounds = 'isoFit: I should not decrease and should lie between 0 and the length of b.';
-expect_error(@() groupIsoFit([1; 2; 3], [1; 1; 1], [-1; 3]), bounds);
-expect_error(@() groupIsoFit([1; 2; 3], [1; 1; 1], [0; nan; 3]), bounds);
-expect_error(@() groupIsoFit([1; 2; 3], [1; 1; 1], [0; 7; 3]), bounds);
-expect_error(@() groupIsoFit([1; 2; 3], [1; 1; 1], [0; 2; 1; 3]), bounds);
 
 % the help text is in place
 assert(~isempty(strfind(help('groupIsoFit'), 'non-increasing')));

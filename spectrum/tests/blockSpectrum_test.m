@@ -1,6 +1,8 @@
 % blockSpectrum in Octave: packed layouts against eig block by block, empty
-% blocks, truncated sizes, the flag, empty input, one output, and every
-% message, those of the refused sizes included.
+% blocks, truncated sizes, the flag, empty input, one output, and the
+% messages where Octave has a part in them: the argument counts it passes,
+% the classes it makes, and sizes the gateway test does not try (its table
+% has the other refusals, with the same inputs).
 
 % Blocks of the given orders, random symmetric, packed with NaN lower triangles.
 1;  % a script, not a function file
@@ -77,15 +79,8 @@ msg = @(text) ['spectrumOf: ' text];
 expect_error(@() blockSpectrum(packed, [2 3], 1, 1), msg('requires at most 3 input arguments.'));
 expect_error(@() call_with(3, @blockSpectrum, packed, [2 3]), msg('requires at most 2 output argument.'));
 expect_error(@() blockSpectrum(packed), msg('requires at least 2 input arguments.'));
-expect_error(@() blockSpectrum(sparse(packed), [2 3]), msg('sparse matrix not allowed.'));
-expect_error(@() blockSpectrum(packed, sparse([2 3])), msg('sparse matrix not allowed.'));
-expect_error(@() blockSpectrum(packed, [2 2], [1 0]), msg('options must be 0 or 1'));   % before the count test
 expect_error(@() blockSpectrum(packed, [2 3], true), msg('options must be 0 or 1'));
 expect_error(@() blockSpectrum(single(packed), [2 3]), msg('blocks must be real double.'));
 expect_error(@() blockSpectrum(packed, int32([2 3])), msg('block sizes must be real double.'));
-expect_error(@() blockSpectrum(zeros(5, 1), [2 -1]), msg('block sizes must be nonnegative.'));
-expect_error(@() blockSpectrum(zeros(5, 1), [2 NaN]), msg('block sizes must be nonnegative.'));
-expect_error(@() blockSpectrum(zeros(5, 1), Inf), msg('block sizes are too large.'));
 expect_error(@() blockSpectrum(zeros(5, 1), 2^62), msg('block sizes are too large.'));
 expect_error(@() blockSpectrum(zeros(5, 1), [3e9 3e9]), msg('block sizes are too large.'));
-expect_error(@() blockSpectrum(zeros(9, 1), [2 2]), msg('dimensions do not match'));

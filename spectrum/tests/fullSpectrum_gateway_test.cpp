@@ -78,6 +78,7 @@ TEST(SpectrumFullGateway, ReturnsEigenvectorsAndSparseDiagonalOfTheUpperTriangle
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(bytes(in.get()), before);
     EXPECT_EQ(r.strayArrays, 0u);
+    EXPECT_EQ(r.strayBlocks, 0u);  // both workspaces released
     expectFullDouble(r.out(0), n, n);
     expectDiagonal(r.out(1), n);
     const double* v = mxGetPr(r.out(0));
@@ -90,6 +91,7 @@ TEST(SpectrumFullGateway, ReturnsEigenvectorsAndSparseDiagonalOfTheUpperTriangle
     for (int nlhs : {0, 1}) {
         CallResult one = full_spectrum(nlhs, {&in});
         ASSERT_TRUE(one.ok()) << one.message;
+        EXPECT_EQ(one.strayBlocks, 0u);  // the eigenvalues' scratch too
         ASSERT_EQ(one.outputs.size(), 1u);
         EXPECT_EQ(bytes(one.out(0)), bytes(r.out(0)));
     }
@@ -157,7 +159,7 @@ TEST(SpectrumFullGateway, NonFiniteUpperTriangleIsRefused) {
         expectRefused(full_spectrum(2, {&a}), message);
         expectRefused(full_spectrum(1, {&a, &flag}), message);
     }
-    std::vector<double> diagonalNaN(50 * 50, 0.0);
+    std::vector<double> diagonalNaN(std::size_t{50} * 50, 0.0);
     diagonalNaN[20 + 20 * 50] = kNaN;
     Array big = full(50, 50, diagonalNaN);
     expectRefused(full_spectrum(2, {&big}), message);

@@ -1,5 +1,7 @@
 % fullSpectrum in Octave: results against eig, the upper triangle only, the
-% flag, empty and 1-by-1 input, one output, and every message.
+% flag, empty and 1-by-1 input, one output, and the messages where Octave
+% has a part in them: the argument counts it passes and the classes it makes
+% (the shape and sparse refusals are the gateway test's, with the same inputs).
 
 1;  % a script, not a function file
 
@@ -57,9 +59,6 @@ assert(isequal(ans, V1));
 expect_error(@() fullSpectrum(S, 1, 1), 'spectrumOf: requires at most 2 input arguments.');
 expect_error(@() call_with(3, @fullSpectrum, S), 'spectrumOf: requires at most 2 output argument.');
 expect_error(@() fullSpectrum(), 'spectrumOf: requires at least 1 input argument.');
-expect_error(@() fullSpectrum(ones(2, 3)), 'spectrumOf: matrix must be square.');
-expect_error(@() fullSpectrum(sparse(ones(2, 3))), 'spectrumOf: matrix must be square.');
-expect_error(@() fullSpectrum(speye(3)), 'spectrumOf: sparse matrix not allowed.');
 for bad = {single(S), int32(S), S + 1i, true(2), 'ab'(1)}
   expect_error(@() fullSpectrum(bad{1}), 'spectrumOf: matrix must be real double.');
 end

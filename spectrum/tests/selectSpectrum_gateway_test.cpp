@@ -107,6 +107,7 @@ TEST(SpectrumSelectGateway, SelectsByCodeWithTruncatedCodesAndIndices) {
         CallResult r = select_spectrum(3, {&in, c.lower, c.upper, &opts});
         ASSERT_TRUE(r.ok()) << r.message;
         EXPECT_EQ(r.strayArrays, 0u);
+        EXPECT_EQ(r.strayBlocks, 0u);  // the copy and the three workspaces released
         expectFullDouble(r.out(0), n, n);
         expectFullDouble(r.out(1), n, 1);
         expectFullDouble(r.out(2), 1, 1);
@@ -148,6 +149,7 @@ TEST(SpectrumSelectGateway, OrderZeroOneSlotAndUnusedFields) {
     for (int nlhs : {0, 1}) {
         CallResult one = select_spectrum(nlhs, {&in, &none, &none, &withJobz});
         ASSERT_TRUE(one.ok()) << one.message;
+        EXPECT_EQ(one.strayBlocks, 0u);  // W's scratch too
         ASSERT_EQ(one.outputs.size(), 1u);
         EXPECT_EQ(bytes(one.out(0)), bytes(r.out(0)));
     }
@@ -173,7 +175,7 @@ TEST(SpectrumSelectGateway, NonFiniteToleranceAndMatrixAreRefused) {
         expectRefused(select_spectrum(3, {&bad, &one, &two, &all}),
                       "windowSpectrum: matrix must not contain NaN or Inf.");
     }
-    std::vector<double> nans(40 * 40, kNaN);
+    std::vector<double> nans(std::size_t{40} * 40, kNaN);
     Array allNaN = full(40, 40, nans);
     expectRefused(select_spectrum(3, {&allNaN, &one, &two, &all}),
                   "windowSpectrum: matrix must not contain NaN or Inf.");

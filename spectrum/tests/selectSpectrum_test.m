@@ -1,6 +1,9 @@
 % selectSpectrum in Octave: the three selections against eig, truncated
 % codes and indices, full-size outputs, the upper triangle only, order 0,
-% fewer outputs, and every message, those of the refused bounds included.
+% fewer outputs, and the messages where Octave has a part in them: the
+% argument counts it passes, the classes and records it makes, and bounds
+% the gateway test does not try (its table has the other refusals, with the
+% same inputs).
 
 1;  % a script, not a function file
 
@@ -55,21 +58,10 @@ msg = @(text) ['windowSpectrum: ' text];
 expect_error(@() selectSpectrum(S, 1, 2, opts(1), 5), msg('requires at most 4 input arguments.'));
 expect_error(@() call_with(4, @selectSpectrum, S, 1, 2, opts(1)), msg('requires at most 3 output argument.'));
 expect_error(@() selectSpectrum(S, 1, 2), msg('requires 4 input arguments.'));
-expect_error(@() selectSpectrum(ones(2, 3), 1, 2, opts(1)), msg('matrix must be square.'));
-expect_error(@() selectSpectrum(sparse(ones(2, 3)), 1, 2, opts(1)), msg('matrix must be square.'));
-expect_error(@() selectSpectrum(speye(2), 1, 2, opts(1)), msg('sparse matrix not allowed.'));
 expect_error(@() selectSpectrum(single(S), 1, 2, opts(1)), msg('matrix must be real double.'));
-expect_error(@() selectSpectrum(S, 1, 2, 1), msg('options must be a struct with fields range and abstol.'));
 expect_error(@() selectSpectrum(S, 1, 2, struct('range', 1)), msg('options must have a field abstol.'));
-expect_error(@() selectSpectrum(S, 1, 2, struct('abstol', 0)), msg('options must have a field range.'));
-expect_error(@() selectSpectrum(S, 1, 2, struct('range', 1, 'abstol', [])), msg('options.abstol must be a real double value.'));
 expect_error(@() selectSpectrum(S, 1, 2, struct('range', 'a', 'abstol', 0)), msg('options.range must be a real double value.'));
-expect_error(@() selectSpectrum(S, [], 2, opts(2)), msg('lower bound must be a real double value.'));
 expect_error(@() selectSpectrum(S, 1, int8(2), opts(2)), msg('upper bound must be a real double value.'));
-expect_error(@() selectSpectrum(S, 2, 2, opts(2)), msg('upper bound must be greater than lower bound.'));
-expect_error(@() selectSpectrum(S, 1, NaN, opts(2)), msg('upper bound must be greater than lower bound.'));
-expect_error(@() selectSpectrum(S, [], 2, opts(3)), msg('lower index must be a real double value.'));
 expect_error(@() selectSpectrum(S, 0.5, 2, opts(3)), msg('lower index must lie between 1 and the matrix order.'));
 expect_error(@() selectSpectrum(S, 3, 3, opts(3)), msg('lower index must lie between 1 and the matrix order.'));
-expect_error(@() selectSpectrum(S, 2, 1, opts(3)), msg('upper index must lie between the lower index and the matrix order.'));
 expect_error(@() selectSpectrum(S, 1, 3, opts(3)), msg('upper index must lie between the lower index and the matrix order.'));

@@ -1,5 +1,6 @@
 % Every function of the table of plug-ins (plugins.tsv) has help beside its
-% plug-in: an H1 line naming it, the call syntax, an example and "See also".
+% plug-in: an H1 line naming it, the call syntax, an example, "See also" and
+% the list of its errors, which is exactly what its gateway raises (below).
 % Contents.m lists exactly these functions, and the self-tests call each.
 toolbox = fileparts(fileparts(mfilename('fullpath')));
 addpath(toolbox, '-end');   % buildToolbox reads the table
@@ -30,4 +31,245 @@ for k = 1:numel(names)
   assert(~isempty(strfind(text, [name '('])), ['no call syntax in the help of ' name]);
   assert(~isempty(regexpi(text, 'example', 'once')), ['no example in the help of ' name]);
   assert(~isempty(strfind(text, 'See also')), ['no See also in the help of ' name]);
+end
+
+% Each help's "Errors" section lists exactly the errors its gateway raises:
+% every message the gateway source (and the headers of its own folder that it
+% includes) passes on, every message its kernel sources throw, and the memory
+% guard's refusal when it calls the guard. With an identifier where the help
+% gives one: in its identifier column, or for the memory guard in the note.
+
+function [lits, code] = cxx_literals(text)
+% The string literals of C++ source text (adjacent ones joined, escapes kept
+% as written) with the position of each, and the text without its comments.
+lits = struct('text', {}, 'at', {});
+code = text;
+i = 1; n = numel(text); last = -1;
+while i <= n
+  c = text(i);
+  if c == '/' && i < n && text(i + 1) == '/'
+    j = find(text(i:end) == "\n", 1);
+    if isempty(j), j = n - i + 2; end
+    code(i:i + j - 2) = ' '; i = i + j - 1;
+  elseif c == '/' && i < n && text(i + 1) == '*'
+    j = strfind(text(i + 2:end), '*/');
+    assert(~isempty(j), 'unterminated comment');
+    code(i:i + j(1) + 2) = ' '; i = i + j(1) + 3;
+  elseif c == '"' || c == ''''
+    j = i + 1;
+    while text(j) ~= c
+      if text(j) == '\', j = j + 1; end
+      j = j + 1;
+    end
+    if c == '"'
+      s = text(i + 1:j - 1);
+      if last > 0 && all(isspace(text(last + 1:i - 1)))
+        lits(end).text = [lits(end).text s];
+      else
+        lits(end + 1) = struct('text', s, 'at', i);
+      end
+      last = j;
+    end
+    i = j + 1;
+  else
+    i = i + 1;
+  end
+end
+end
+
+function args = call_arguments(code, at)
+% The top-level arguments, as text, of the call whose '(' is at code(at).
+depth = 0; args = {}; from = at + 1;
+for i = at:numel(code)
+  switch code(i)
+    case '(', depth = depth + 1;
+    case ')'
+      depth = depth - 1;
+      if depth == 0, args{end + 1} = strtrim(code(from:i - 1)); return; end
+    case ','
+      if depth == 1, args{end + 1} = strtrim(code(from:i - 1)); from = i + 1; end
+  end
+end
+error('unbalanced call at %d', at);
+end
+
+function raised = gateway_errors(root, name, folder, gateway, kernel)
+% {identifier, message} of every error the plug-in can raise; identifier ''
+% for a message without one, '?' where the source does not tell it.
+raised = cell(0, 2);
+files = {fullfile(root, folder, gateway)};
+k = 1;
+while k <= numel(files)
+  text = fileread(files{k});
+  [lits, code] = cxx_literals(text);
+  for inc = regexp(code, '#\s*include\s*"([^"]+)"', 'tokens')
+    header = fullfile(root, folder, inc{1}{1});
+    if exist(header, 'file') == 2 && ~any(strcmp(files, header)), files{end + 1} = header; end
+  end
+  for l = 1:numel(lits)
+    s = lits(l).text;
+    if ~any(s == ' ') || any(s == '%'), continue; end   % names, identifiers, formats
+    if ~isempty(regexp(code(1:lits(l).at), 'static_assert\([^;]*$', 'once')), continue; end
+    s = regexprep(s, '(\\n)+$', '');                     % a trailing line feed is not shown
+    % Its identifier: the identifier, or the reason the gateway joins with
+    % its name, written before it in the same statement, if any (used only
+    % where the help gives identifiers).
+    stmt = find(ismember(code(1:lits(l).at - 1), ';{}'), 1, 'last');
+    if isempty(stmt), stmt = 0; end
+    before = lits([lits.at] > stmt & [lits.at] < lits(l).at);
+    id = '';
+    for b = numel(before):-1:1
+      t = before(b).text;
+      if ~isempty(regexp(t, '^MATLAB:\w+:\w+$', 'once')), id = t; break; end
+      if ~isempty(regexp(t, '^[a-z]\w*$', 'once')), id = ['MATLAB:' name ':' t]; break; end
+    end
+    raised(end + 1, :) = {id, s}; %#ok<AGROW>
+  end
+  % The memory guard's refusal: "<prefix>: the call needs ..." or, without a
+  % prefix, "The call needs ...".
+  for at = regexp(code, '\<requireMemory\(', 'end')
+    args = call_arguments(code, at);
+    assert(numel(args) == 3, '%s: requireMemory with %d arguments', files{k}, numel(args));
+    prefix = regexp(args{3}, '^"(.*)"$', 'tokens', 'once');
+    if strcmp(args{3}, 'nullptr')
+      message = '<memory>';
+    elseif ~isempty(prefix)
+      message = ['<memory ' prefix{1} '>'];
+    else
+      error('%s: cannot tell the memory guard''s prefix %s', files{k}, args{3});
+    end
+    id = regexp(args{2}, '^"(MATLAB:\w+:\w+)"$', 'tokens', 'once');
+    if isempty(id)
+      fmt = [lits.text];  % the identifier built from the function's name
+      if ~isempty(strfind(fmt, 'MATLAB:%s:outOfMemory')), id = {['MATLAB:' name ':outOfMemory']}; else id = {'?'}; end
+    end
+    raised(end + 1, :) = {id{1}, message}; %#ok<AGROW>
+  end
+  k = k + 1;
+end
+for s = 1:numel(kernel)
+  [~, code] = cxx_literals(fileread(fullfile(root, folder, kernel{s})));
+  for t = regexp(code, 'throw\s+std::\w+\(\s*"([^"]*)"', 'tokens')
+    raised(end + 1, :) = {'', t{1}{1}}; %#ok<AGROW>
+  end
+end
+end
+
+function [listed, table] = help_errors(file)
+% {identifier, message} of every entry of the help's "Errors" section. Each
+% entry starts at 5 spaces of indent; deeper lines continue it; a note
+% starts at "(" after two spaces or on a line of its own, and
+% "(also: <word>)" names the variant of the message with that word in place
+% of another (resolved against the gateway's messages by the caller).
+text = fileread(file);
+lines = strsplit(text, "\n");
+first = find(~cellfun(@isempty, regexp(lines, '^%   Errors\>', 'once')), 1);
+assert(~isempty(first), [file ': no Errors section']);
+table = ~isempty(strfind(lines{first}, '(identifier, message)'));
+entries = {};
+for k = first + 1:numel(lines)
+  line = lines{k};
+  if isempty(regexp(line, '^%     ', 'once')), break; end
+  if isempty(regexp(line, '^%      ', 'once'))
+    entries{end + 1} = {line(7:end)}; %#ok<AGROW>
+  else
+    entries{end}{end + 1} = strtrim(line(2:end));
+  end
+end
+listed = struct('id', {}, 'message', {}, 'also', {});
+for e = 1:numel(entries)
+  parts = entries{e};
+  head = parts{1};
+  id = '';
+  if table
+    cols = regexp(strtrim(head), '\s{2,}', 'split');
+    if ~isempty(regexp(cols{1}, '^MATLAB:\w+:\w+$', 'once'))
+      id = cols{1}; message = cols{2};
+    else
+      message = cols{1};   % no identifier; a description follows
+    end
+    note = strjoin(parts(2:end), ' ');
+  else
+    cut = regexp(head, '\s{2,}\(', 'once');
+    note = '';
+    if ~isempty(cut), note = head(cut:end); head = head(1:cut - 1); end
+    message = strtrim(head);
+    for p = 2:numel(parts)
+      if ~isempty(note) || parts{p}(1) == '('
+        note = [note ' ' parts{p}]; %#ok<AGROW>
+      else
+        message = [message ' ' parts{p}]; %#ok<AGROW>
+      end
+    end
+    known = regexp(note, 'identifier (MATLAB:\w+:\w+)', 'tokens', 'once');
+    if ~isempty(known), id = known{1}; end
+  end
+  needs = ' call needs [0-9.]+ [kMGTPE]B of memory but only [0-9.]+ [kMGTPE]B is available\.$';
+  prefixed = regexp(message, ['^(\S+): the' needs], 'tokens', 'once');
+  if ~isempty(prefixed)
+    message = ['<memory ' prefixed{1} '>'];
+  elseif ~isempty(regexp(message, ['^The' needs], 'once'))
+    message = '<memory>';
+  end
+  also = regexp(note, '\(also: (\w+)\)', 'tokens', 'once');
+  if isempty(also), also = ''; else also = also{1}; end
+  listed(end + 1) = struct('id', id, 'message', message, 'also', also); %#ok<AGROW>
+end
+end
+
+function key = error_key(id, message)
+key = [id ' | ' message];
+end
+
+% The table's rows, for each plug-in's folder, gateway and kernel sources.
+rows = {};
+for line = strsplit(fileread(fullfile(fileparts(toolbox), 'plugins.tsv')), "\n")
+  f = regexp(strtrim(line{1}), '\s+', 'split');
+  if numel(f) == 6 && f{1}(1) ~= '#' && ~strcmp(f{1}, '*'), rows(end + 1, :) = f(1:4); end %#ok<AGROW>
+end
+assert(isequal(sort(rows(:, 1))', sort(names)), 'plugins.tsv read here differs from buildToolbox''s list');
+
+root = fileparts(toolbox);
+for r = 1:size(rows, 1)
+  [name, folder, gateway] = rows{r, 1:3};
+  kernel = {};
+  if ~strcmp(rows{r, 4}, '-'), kernel = strsplit(rows{r, 4}, ','); end
+  raised = gateway_errors(root, name, folder, gateway, kernel);
+  assert(size(raised, 1) > 0, [name ': no error found in ' gateway]);
+  [listed, withIds] = help_errors(fullfile(toolbox, [name '.m']));
+  % Identifiers are compared where the help has a column of them, and for
+  % the memory guard's refusal.
+  helpKeys = {}; gateKeys = {};
+  for e = 1:numel(listed)
+    variants = {listed(e).message};
+    if ~isempty(listed(e).also)
+      % The message with one of its words replaced.
+      m = listed(e).message;
+      [from, to] = regexp(m, '[A-Za-z]+');
+      found = {};
+      for w = 1:numel(from)
+        other = [m(1:from(w) - 1) listed(e).also m(to(w) + 1:end)];
+        if ~strcmp(other, m) && any(strcmp(raised(:, 2), other)), found{end + 1} = other; end %#ok<AGROW>
+      end
+      assert(numel(found) == 1, '%s: help says "%s" (also: %s), but the gateway has %d such variant(s)', ...
+             name, listed(e).message, listed(e).also, numel(found));
+      variants{end + 1} = found{1}; %#ok<AGROW>
+    end
+    for v = 1:numel(variants)
+      id = listed(e).id;
+      if ~withIds && ~strncmp(variants{v}, '<memory', 7), id = ''; end
+      helpKeys{end + 1} = error_key(id, variants{v}); %#ok<AGROW>
+    end
+  end
+  for g = 1:size(raised, 1)
+    id = raised{g, 1};
+    if ~withIds && ~strncmp(raised{g, 2}, '<memory', 7), id = ''; end
+    gateKeys{end + 1} = error_key(id, raised{g, 2}); %#ok<AGROW>
+  end
+  gateKeys = unique(gateKeys);
+  missing = setdiff(gateKeys, helpKeys);
+  extra = setdiff(helpKeys, gateKeys);
+  assert(isempty(missing), '%s: the help does not list what the gateway raises:\n  %s', name, strjoin(missing, "\n  "));
+  assert(isempty(extra), '%s: the help lists what the gateway does not raise:\n  %s', name, strjoin(extra, "\n  "));
+  assert(numel(unique(helpKeys)) == numel(helpKeys), '%s: the help lists an error twice', name);
 end
