@@ -84,10 +84,10 @@ void compare(benchmark::State& state, const char* name, double n, Kernel kernel)
 }
 
 void ListSubsets_28_8(benchmark::State& state) {
-    compare(state, "listSubsets", 28, [](double* out) { fillSubsets(28, kRows, kColumns, out); });
+    compare(state, "listSubsets", 28, [](double* out) { combinations::fillSubsets(28, kRows, kColumns, out); });
 }
 void ListMultisets_21_8(benchmark::State& state) {
-    compare(state, "listMultisets", 21, [](double* out) { fillMultisets(21, kRows, kColumns, out); });
+    compare(state, "listMultisets", 21, [](double* out) { combinations::fillMultisets(21, kRows, kColumns, out); });
 }
 
 BENCHMARK(ListSubsets_28_8)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -2,6 +2,8 @@
 
 #include "../host/interrupt.h"
 
+namespace combinations {
+
 void CIdxComb::Init(unsigned int n, unsigned int k) {
     m_k = k == 0 ? 1 : k;
     m_lastIdx = m_k - 1;
@@ -65,3 +67,5 @@ void fillSubsets(unsigned int n, unsigned int k, std::uint64_t count, double* ou
         }
     }
 }
+
+}  // namespace combinations

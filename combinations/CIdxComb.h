@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace combinations {
+
 // A plain object made valid by Init and then SetSizes; it neither owns nor
 // sizes the combination vector. Once SetSizes(n, k) has succeeded,
 // 1 <= k <= n, and GetNextComb expects a vector of at least k elements
@@ -33,5 +35,7 @@ public:
 // lexicographic order from 0 ... k-1 on, as consecutive columns of k doubles
 // from `out` on. Requires 1 <= k <= n; the output may exceed 2^31 elements.
 void fillSubsets(unsigned int n, unsigned int k, std::uint64_t count, double* out);
+
+}  // namespace combinations
 
 #endif

@@ -2,6 +2,8 @@
 
 #include "../host/interrupt.h"
 
+namespace combinations {
+
 bool CombWithRep(unsigned int n, unsigned int k, std::vector<unsigned int>& v) {
     if (n == 0 || k == 0) return false;
     const unsigned int M = n - 1;
@@ -39,3 +41,5 @@ void fillMultisets(unsigned int n, unsigned int k, std::uint64_t count, double* 
         }
     }
 }
+
+}  // namespace combinations

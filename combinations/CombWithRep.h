@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace combinations {
+
 // v holds at least k elements, a non-decreasing sequence of values no larger
 // than n - 1. Replaces v by its lexicographic successor and returns true, or
 // returns false and leaves v unchanged when v is k copies of n - 1. With n or
@@ -16,5 +18,7 @@ bool CombWithRep(unsigned int n, unsigned int k, std::vector<unsigned int>& v);
 // consecutive columns of k doubles from `out` on. Requires k >= 1; the output
 // may exceed 2^31 elements.
 void fillMultisets(unsigned int n, unsigned int k, std::uint64_t count, double* out);
+
+}  // namespace combinations
 
 #endif

@@ -1,5 +1,6 @@
 // Argument reading and output creation shared by the listSubsets and
 // listMultisets gateways, which check their calls the same way up to k.
+// What depends on the host (its size type) lives in mexapi.h.
 #ifndef COMBINATIONS_ARGUMENTS_H
 #define COMBINATIONS_ARGUMENTS_H
 
@@ -9,8 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
-#include <type_traits>
 
 namespace combinations {
 
@@ -61,18 +60,13 @@ inline void readSizes(const char* function, int nlhs, int nrhs, const mxArray* p
         failTooLarge(function);
 }
 
-// The k-by-count double output, stored in the first slot. A host with signed
-// sizes (Octave) wraps a count or a byte size beyond its range into a small
-// array instead of failing, so such sizes are refused here; a host with
-// unsigned sizes reports them itself. Then the memory guard: the output and
-// the enumerator's vector of k values must fit in what is available.
+// The k-by-count double output, stored in the first slot: refused when the
+// host would wrap its size, then by the memory guard unless the output and
+// the enumerator's vector of k values fit in what is available.
 inline double* createOutput(const char* function, std::uint64_t k, std::uint64_t count,
                             mxArray* plhs[]) {
-    if (std::is_signed<mwSize>::value) {
-        constexpr std::uint64_t maxBytes = std::numeric_limits<std::int64_t>::max();
-        if (count > maxBytes / sizeof(double) / k)
-            fail(function, "outputTooLarge", "Output is too large to create.");
-    }
+    if (mexapi::wrapsSignedSize(k, count, sizeof(double)))
+        fail(function, "outputTooLarge", "Output is too large to create.");
     char id[96];
     std::snprintf(id, sizeof id, "MATLAB:%s:outOfMemory", function);
     mexapi::requireMemory(mexapi::MemoryNeed()

@@ -3,6 +3,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace combinations {
+
 unsigned long long gcd(unsigned long long a, unsigned long long b) {
     while (b != 0) {
         const unsigned long long r = a % b;
@@ -26,3 +28,5 @@ unsigned long long choose(unsigned long long n, unsigned long long k) {
     }
     return r;
 }
+
+}  // namespace combinations

@@ -3,6 +3,8 @@
 #ifndef COMBINATIONS_CHOOSE_H
 #define COMBINATIONS_CHOOSE_H
 
+namespace combinations {
+
 // Greatest common divisor by Euclid's remainder loop; gcd(a, 0) = a and
 // gcd(0, 0) = 0.
 unsigned long long gcd(unsigned long long a, unsigned long long b);
@@ -12,5 +14,7 @@ unsigned long long gcd(unsigned long long a, unsigned long long b);
 // of them exceeds 2^64 - 1, even where binom(n, k) itself would fit
 // (choose(68, 68) throws). O(k) steps, no state, no allocation.
 unsigned long long choose(unsigned long long n, unsigned long long k);
+
+}  // namespace combinations
 
 #endif

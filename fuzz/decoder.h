@@ -37,7 +37,6 @@ struct Profile {
     std::uint64_t maxStored;              // entries of a sparse array
     std::vector<std::string> fieldNames;  // fields a record may carry (plus "other")
     std::size_t allocationLimit;          // bytes the host grants one array or block
-    bool hostReclaimsBlocks;              // the plug-in may leave mxCalloc blocks to the host
 };
 
 // Defined by each target.

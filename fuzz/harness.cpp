@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // that returns leaves nothing but its outputs.
         if (r.ok() && r.strayArrays != 0)
             fail(call, std::to_string(r.strayArrays) + " array(s) left behind beyond the outputs");
-        if (r.ok() && r.strayBlocks != 0 && !p.hostReclaimsBlocks)
+        if (r.ok() && r.strayBlocks != 0)
             fail(call, std::to_string(r.strayBlocks) + " mxCalloc block(s) left behind");
     }
     // Inputs and outputs are gone: everything the call made must be too.

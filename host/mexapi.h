@@ -32,7 +32,10 @@
 #  include <mex.h>
 #endif
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 // Written by each plug-in's gateway source.
 void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -63,6 +66,17 @@ inline std::uint64_t* ir(mxArray* a) { return reinterpret_cast<std::uint64_t*>(m
 // mxGetPr data may be read as doubles.
 inline bool isRealDouble(const mxArray* a) { return mxIsDouble(a) && mxGetPi(a) == nullptr; }
 inline bool isFullRealDouble(const mxArray* a) { return isRealDouble(a) && !mxIsSparse(a); }
+
+// True when the host would wrap an m-by-n array of elements of `bytes` each
+// into a small array instead of failing: a host with signed sizes (Octave)
+// does so once the element count or the byte size passes 2^63 - 1, so a
+// gateway whose sizes follow from its arguments refuses them itself. A host
+// with unsigned sizes reports such sizes on its own: always false there.
+inline bool wrapsSignedSize(std::uint64_t m, std::uint64_t n, std::size_t bytes) {
+    if (!std::is_signed<mwSize>::value || m == 0 || n == 0) return false;
+    constexpr std::uint64_t maxBytes = std::numeric_limits<std::int64_t>::max();
+    return n > maxBytes / bytes / m;
+}
 
 }  // namespace mexapi
 

@@ -121,7 +121,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     u64* start = static_cast<u64*>(mxCalloc(n, sizeof(u64)));
 
     // ---- pool, copy the block list out, then expand
-    const u64 d = pool_groups(n, b, w, g, m, x, start, weight);
+    const u64 d = isotone::pool_groups(n, b, w, g, m, x, start, weight);
     if (nlhs == 2) {
         plhs[OUT_BLOCKS] = mxCreateDoubleMatrix(d, 2, mxREAL);
         double* blocks = mxGetPr(plhs[OUT_BLOCKS]);
@@ -130,7 +130,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             blocks[d + t] = weight[t];
         }
     }
-    expand_blocks(n, d, start, x);
+    isotone::expand_blocks(n, d, start, x);
 
     if (mxIsSparse(bIn)) mxFree(bDense);
     if (nrhs <= 1) mxFree(wDefault);

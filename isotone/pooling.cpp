@@ -2,6 +2,8 @@
 
 #include "../host/interrupt.h"
 
+namespace isotone {
+
 namespace {
 
 // Elements between two looks at the host's interrupt.
@@ -66,3 +68,5 @@ void expand_blocks(std::uint64_t n, std::uint64_t d, const std::uint64_t* start,
         }
     }
 }
+
+}  // namespace isotone

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+namespace isotone {
+
 // Pools every group and returns the block count d. Fills slots 0 .. d-1 of
 // start (first position of the block), weight (pooled weight) and x (pooled
 // value); slots at and above d may hold leftovers of merged blocks. start and
@@ -28,5 +30,7 @@ std::uint64_t pool_groups(std::uint64_t n, const double* b, const double* w, con
 // Overwrites x with the fitted vector, reading the block values from slots
 // 0 .. d-1 of x. With d = 0 it writes nothing.
 void expand_blocks(std::uint64_t n, std::uint64_t d, const std::uint64_t* start, double* x);
+
+}  // namespace isotone
 
 #endif

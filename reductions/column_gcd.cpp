@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace reductions {
+
 int gcd(int a, int b) {
     while (b != 0) {
         // a % -1 is 0 for every a, but the division traps for the lowest int.
@@ -53,3 +55,5 @@ void column_gcd(std::uint64_t n, const std::uint64_t* jc, const double* values, 
         out[c] = (g != 0) ? static_cast<double>(g) : 1.0;
     }
 }
+
+}  // namespace reductions

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace reductions {
+
 // Euclid with the truncating signed remainder: gcd(a, 0) = a, otherwise
 // gcd(b, a % b). The result takes the sign the remainder steps give it
 // (gcd(-6, 0) = -6, gcd(-6, 4) = -2). A remainder by -1 is 0, computed
@@ -21,5 +23,7 @@ std::int32_t truncate_to_int32(double v);
 // none when jc[c] >= jc[c+1]); out[c] = g, or 1.0 where g is 0.
 // Reads jc[0 .. n] and the values those ranges name; writes out[0 .. n-1].
 void column_gcd(std::uint64_t n, const std::uint64_t* jc, const double* values, double* out);
+
+}  // namespace reductions
 
 #endif

@@ -6,11 +6,18 @@
 
 #include <cstdint>
 
+namespace {
+
+enum { IN_S, IN_END };
+enum { OUT_G, OUT_MAX = 2 };
+
+}  // namespace
+
 void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- check the call
-    if (nrhs != 1) mexErrMsgIdAndTxt("MATLAB:factorScan:invalidNumInputs", "One input argument required.");
-    if (nlhs > 2) mexErrMsgIdAndTxt("MATLAB:factorScan:maxlhs", "Too many output arguments.");
-    const mxArray* s = prhs[0];
+    if (nrhs != IN_END) mexErrMsgIdAndTxt("MATLAB:factorScan:invalidNumInputs", "One input argument required.");
+    if (nlhs > OUT_MAX) mexErrMsgIdAndTxt("MATLAB:factorScan:maxlhs", "Too many output arguments.");
+    const mxArray* s = prhs[IN_S];
     if (!mxIsDouble(s))
         mexErrMsgIdAndTxt("MATLAB:factorScan:inputNotDouble", "Input argument must be of type double.");
     if (!mxIsSparse(s))
@@ -25,6 +32,6 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         mexErrMsgIdAndTxt("MATLAB:factorScan:inputNotReal", "Input argument must be real.");
 
     // ---- create the output; the reduction writes straight into it
-    plhs[0] = mxCreateNumericMatrix(1, n, mxDOUBLE_CLASS, mxREAL);
-    column_gcd(n, jc, values, mxGetPr(plhs[0]));
+    plhs[OUT_G] = mxCreateNumericMatrix(1, n, mxDOUBLE_CLASS, mxREAL);
+    reductions::column_gcd(n, jc, values, mxGetPr(plhs[OUT_G]));
 }

@@ -7,12 +7,19 @@
 #include <cmath>
 #include <cstdint>
 
+namespace {
+
+enum { IN_A, IN_END };
+enum { OUT_R, OUT_END };
+
+}  // namespace
+
 void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- check the call
-    if (nrhs > 1) mexErrMsgTxt("magnitudeOf: requires at most 1 input arguments.");
-    if (nlhs > 1) mexErrMsgTxt("magnitudeOf: requires at most 1 output argument.");
-    if (nrhs < 1) mexErrMsgTxt("magnitudeOf: requires 1 input argument.");
-    const mxArray* a = prhs[0];
+    if (nrhs > IN_END) mexErrMsgTxt("magnitudeOf: requires at most 1 input arguments.");
+    if (nlhs > OUT_END) mexErrMsgTxt("magnitudeOf: requires at most 1 output argument.");
+    if (nrhs < IN_END) mexErrMsgTxt("magnitudeOf: requires 1 input argument.");
+    const mxArray* a = prhs[IN_A];
     // Only a double array's data may be read as doubles.
     if (!mxIsDouble(a)) mexErrMsgTxt("magnitudeOf: input must be of type double.");
 
@@ -22,9 +29,9 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::uint64_t* jc = mxIsSparse(a) ? mexapi::jc(a) : nullptr;
 
     // ---- create the output
-    plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
+    plhs[OUT_R] = mxCreateDoubleMatrix(1, 1, mxREAL);
 
     // ---- sum
-    const double sum = jc ? sum_squares_sparse(n, jc, values) : sum_squares_dense(m, n, values);
-    mxGetPr(plhs[0])[0] = std::sqrt(sum);
+    const double sum = jc ? reductions::sum_squares_sparse(n, jc, values) : reductions::sum_squares_dense(m, n, values);
+    mxGetPr(plhs[OUT_R])[0] = std::sqrt(sum);
 }

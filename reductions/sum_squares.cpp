@@ -2,6 +2,8 @@
 
 #include "../host/interrupt.h"
 
+namespace reductions {
+
 // This file must be compiled without -ffast-math, -fassociative-math or
 // floating-point contraction: each loop below is one dependent chain of
 // rounded multiplies and adds, and its bits are part of the result. The
@@ -44,3 +46,5 @@ double sum_squares_sparse(std::uint64_t n, const std::uint64_t* jc, const double
     }
     return s;
 }
+
+}  // namespace reductions

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace reductions {
+
 // Sum of the squares of the m*n values of a column-major m-by-n matrix.
 // Reads values[0 .. m*n-1]; values may be null when m*n is 0.
 double sum_squares_dense(std::uint64_t m, std::uint64_t n, const double* values);
@@ -20,5 +22,7 @@ double sum_squares_dense(std::uint64_t m, std::uint64_t n, const double* values)
 // jc[j] >= jc[j+1]. Reads jc[0 .. n] and the values those ranges name.
 // Row indices are not needed. Time is proportional to n plus the entries read.
 double sum_squares_sparse(std::uint64_t n, const std::uint64_t* jc, const double* values);
+
+}  // namespace reductions
 
 #endif

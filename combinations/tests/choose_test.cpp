@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace combinations;
+
 using u128 = unsigned __int128;
 constexpr u128 kMax64 = ~std::uint64_t{0};
 

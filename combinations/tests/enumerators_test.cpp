@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace combinations;
+
 using Seq = std::vector<std::vector<unsigned int>>;
 
 // Every k-subset of 0 ... n-1 from the bit masks, sorted lexicographically.

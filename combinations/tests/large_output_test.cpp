@@ -11,7 +11,9 @@
 #  include <sys/mman.h>
 #  include <unistd.h>
 #elif defined(_WIN32)
-#  define NOMINMAX
+#  ifndef NOMINMAX  // mingw-w64's C++ library defines it
+#    define NOMINMAX
+#  endif
 #  include <windows.h>
 #endif
 
@@ -19,6 +21,8 @@
 #include <cstring>
 
 namespace {
+
+using namespace combinations;
 
 #if defined(__linux__) || defined(_WIN32)
 

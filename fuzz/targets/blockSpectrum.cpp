@@ -2,6 +2,6 @@
 #include "decoder.h"
 
 const fuzz::Profile& fuzz::profile() {
-    static const Profile p{"blockSpectrum", 32, 1024, 32, {}, 16u << 20, false};
+    static const Profile p{"blockSpectrum", 32, 1024, 32, {}, 16u << 20};
     return p;
 }

@@ -1,7 +1,7 @@
-// groupIsoFit: the dense copy of a sparse b is left to the host after a failed check.
+// groupIsoFit: vectors of up to 512 elements, groups of any length.
 #include "decoder.h"
 
 const fuzz::Profile& fuzz::profile() {
-    static const Profile p{"groupIsoFit", 64, 512, 64, {}, 16u << 20, true};
+    static const Profile p{"groupIsoFit", 64, 512, 64, {}, 16u << 20};
     return p;
 }

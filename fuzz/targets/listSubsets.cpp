@@ -2,6 +2,6 @@
 #include "decoder.h"
 
 const fuzz::Profile& fuzz::profile() {
-    static const Profile p{"listSubsets", 4, 16, 8, {}, 16u << 20, false};
+    static const Profile p{"listSubsets", 4, 16, 8, {}, 16u << 20};
     return p;
 }

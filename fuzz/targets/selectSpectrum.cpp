@@ -3,6 +3,6 @@
 #include "decoder.h"
 
 const fuzz::Profile& fuzz::profile() {
-    static const Profile p{"selectSpectrum", 24, 576, 32, {"range", "abstol", "jobz"}, 16u << 20, false};
+    static const Profile p{"selectSpectrum", 24, 576, 32, {"range", "abstol", "jobz"}, 16u << 20};
     return p;
 }

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace isotone;
+
 using u64 = std::uint64_t;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 

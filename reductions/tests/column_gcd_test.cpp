@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace reductions;
+
 const int intMin = std::numeric_limits<int>::min();
 const int intMax = std::numeric_limits<int>::max();
 const double inf = std::numeric_limits<double>::infinity();

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace reductions;
+
 const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
