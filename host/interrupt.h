@@ -74,6 +74,8 @@ public:
         if (left_ < 0) left_ = refill(every_);
 #else
         (void)work;
+        (void)every_;
+        (void)left_;
 #endif
     }
 
