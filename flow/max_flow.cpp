@@ -7,9 +7,9 @@ namespace flow {
 
 namespace {
 
-constexpr double push_limit = static_cast<double>(INF);
-// Runs of INF-pushes are done at once while every sum they make stays below
-// 2^53: there the grid divides INF and add_repeatedly rounds like the single
+constexpr double limit = static_cast<double>(push_limit);
+// Runs of full pushes (push_limit each) are done at once while every sum they make stays below
+// 2^53: there the grid divides push_limit and add_repeatedly rounds like the single
 // steps. No margin below 2^53: a run that ends between 2^53 - 2^32 and 2^53
 // is still exact, and filling it by its bottleneck would round differently.
 constexpr double exact_below = 9007199254740992.0;  // 2^53
@@ -123,8 +123,8 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
         }
 
         // A path reaches t: the search's limit there is the smallest
-        // capacity on it, or INF.
-        double d = push_limit;
+        // capacity on it, or push_limit.
+        double d = limit;
         for (std::int32_t i = 1; i <= depth; ++i) {
             const double c = arcs[arc[i]].cap;
             d = c < d ? c : d;
@@ -136,10 +136,11 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
 
         push p{d, 1};
         double taken = d;          // subtracted from each arc
-        std::uint64_t repeat = 0;  // or: INF, repeat times over
-        if (d == push_limit) {
-            // Every arc holds INF or more: the procedure's next searches
-            // take this path again, INF each, until an arc drops below INF.
+        std::uint64_t repeat = 0;  // or: push_limit, repeat times over
+        if (d == limit) {
+            // Every arc holds push_limit or more: the procedure's next
+            // searches take this path again, push_limit each, until an arc
+            // drops below it.
             double m = infinity;
             bool exact = true;
             for (std::int32_t i = 1; i <= depth; ++i) {
@@ -152,15 +153,15 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
                 return push{infinity, 1};
             }
             if (exact) {
-                const std::uint64_t k = static_cast<std::uint64_t>(m) / static_cast<std::uint64_t>(INF);
-                const double kc = static_cast<double>(k * static_cast<std::uint64_t>(INF));
+                const std::uint64_t k = static_cast<std::uint64_t>(m) / static_cast<std::uint64_t>(push_limit);
+                const double kc = static_cast<double>(k * static_cast<std::uint64_t>(push_limit));
                 if (flow + kc >= exact_below) exact = false;
                 for (std::int32_t i = 1; exact && i <= depth; ++i) {
                     const double r = arcs[back[i]].cap;
                     if (r != infinity && r + kc >= exact_below) exact = false;
                 }
                 if (exact) {
-                    p = push{push_limit, k};
+                    p = push{limit, k};
                     taken = kc;
                     repeat = k;
                 }
@@ -180,7 +181,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
                 usable_to[arc[i]] = -1;
                 keep = i - 1;
             }
-            r.cap = repeat ? (r.cap == infinity ? r.cap : add_repeatedly(r.cap, push_limit, repeat))
+            r.cap = repeat ? (r.cap == infinity ? r.cap : add_repeatedly(r.cap, limit, repeat))
                            : r.cap + taken;
             usable_to[back[i]] = r.cap > 0 ? vertex[i - 1] : -1;
         }

@@ -27,7 +27,7 @@ using flow_test::sparse_matrix;
 
 const double inf = std::numeric_limits<double>::infinity();
 const double nan_ = std::numeric_limits<double>::quiet_NaN();
-const double big = static_cast<double>(flow::INF);
+const double big = static_cast<double>(flow::push_limit);
 const double two53 = 9007199254740992.0;
 
 // The packed record's cap is not 8-byte aligned: read it by value, never
