@@ -1,4 +1,4 @@
-// The whole-number engine against the plain procedure and the Dinic kernel:
+// The search-tree engine against the plain procedure and the Dinic kernel:
 // the same bits of val and the same labels on random networks, the rule
 // that decides which inputs it takes, and unbounded flows. Built twice:
 // with either side of the cut labelled.
