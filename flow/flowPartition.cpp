@@ -134,8 +134,11 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                        logical ? reinterpret_cast<const unsigned char*>(mxGetLogicals(capacity)) : nullptr,
                        logical ? nullptr : mxGetPr(capacity)};
 
-    // ---- the network, its engine's scratch and the outputs must fit
+    // ---- the engine: the search trees first where the rule finds they pay
+    // (engine_choice.h) and they take the input, else Dinic's method
     const bool trees = flow::search_trees_pay(n, c.jc, c.ir, s, t);
+
+    // ---- the network, its engine's scratch and the outputs must fit
     {
         const std::uint64_t stored = c.jc[n];
         const bool wide = trees && (logical ? wideCapacities(stored, [&c](std::uint64_t k) {

@@ -206,7 +206,6 @@ public:
 private:
     using arc = typename tree_network<C>::arc;
 
-    void activate(std::int32_t v);
     std::int32_t next_active();
     void make_orphan(std::int32_t v);
     std::int32_t grow(std::int32_t p);
@@ -222,16 +221,17 @@ private:
     interrupt::countdown ticks_;
 };
 
-template <class C>
-void tree_search<C>::activate(std::int32_t v) {
-    tree_node* nd = nodes_.data();
+// Queues v as active unless it is queued. The phases hold the queue's ends
+// (head, last) in locals while they run: the nodes are 32-bit integers too,
+// and members would be reloaded after every write to a node.
+inline void activate(tree_node* nd, std::int32_t& head, std::int32_t& last, std::int32_t v) {
     if (nd[v].next >= 0) return;
     nd[v].next = v;
-    if (head_ < 0)
-        head_ = v;
+    if (head < 0)
+        head = v;
     else
-        nd[last_].next = v;
-    last_ = v;
+        nd[last].next = v;
+    last = v;
 }
 
 template <class C>
@@ -260,6 +260,12 @@ std::int32_t tree_search<C>::grow(std::int32_t p) {
     const arc* A = g_.arcs.data();
     const std::int32_t* first = g_.first.data();
     tree_node* nd = nodes_.data();
+    std::int32_t head = head_, last = last_;
+    const auto done = [&](std::int32_t join) {
+        head_ = head;
+        last_ = last;
+        return join;
+    };
     const tree_node P = nd[p];
     const std::int32_t end = first[p + 1];
     ticks_.tick(1 + end - first[p]);
@@ -269,9 +275,9 @@ std::int32_t tree_search<C>::grow(std::int32_t p) {
             tree_node& Q = nd[A[a].head];
             if (Q.parent == no_parent) {
                 Q = tree_node{A[a].sister, Q.next, P.stamp, P.dist + 1, 0};
-                activate(A[a].head);
+                activate(nd, head, last, A[a].head);
             } else if (Q.sink) {
-                return a;
+                return done(a);
             } else if (Q.stamp <= P.stamp && Q.dist > P.dist) {
                 Q.parent = A[a].sister;
                 Q.stamp = P.stamp;
@@ -285,9 +291,9 @@ std::int32_t tree_search<C>::grow(std::int32_t p) {
             tree_node& Q = nd[A[a].head];
             if (Q.parent == no_parent) {
                 Q = tree_node{b, Q.next, P.stamp, P.dist + 1, 1};
-                activate(A[a].head);
+                activate(nd, head, last, A[a].head);
             } else if (!Q.sink) {
-                return b;
+                return done(b);
             } else if (Q.stamp <= P.stamp && Q.dist > P.dist) {
                 Q.parent = b;
                 Q.stamp = P.stamp;
@@ -295,7 +301,7 @@ std::int32_t tree_search<C>::grow(std::int32_t p) {
             }
         }
     }
-    return -1;
+    return done(-1);
 }
 
 // Augmentation along s ~> tail(join) -> head(join) ~> t by its bottleneck;
@@ -357,6 +363,7 @@ void tree_search<C>::adopt() {
         time_ = 1;
     }
     const std::int32_t time = time_;
+    std::int32_t head = head_, last = last_;
     for (std::size_t o = 0; o < orphans_.size(); ++o) {
         const std::int32_t x = orphans_[o];
         const bool sink = nd[x].sink;
@@ -409,11 +416,13 @@ void tree_search<C>::adopt() {
             const std::int32_t q = A[a].head;
             tree_node& Q = nd[q];
             if (Q.parent == no_parent || Q.sink != sink) continue;
-            if ((sink ? A[a].cap : A[A[a].sister].cap) > 0) activate(q);
+            if ((sink ? A[a].cap : A[A[a].sister].cap) > 0) activate(nd, head, last, q);
             if (Q.parent >= 0 && A[Q.parent].head == x) make_orphan(q);
         }
         nd[x].parent = no_parent;
     }
+    head_ = head;
+    last_ = last;
     orphans_.clear();
 }
 
@@ -427,7 +436,7 @@ void tree_search<C>::maximise() {
             nd[v].parent = terminal;
             nd[v].sink = term[v] < 0;
             nd[v].dist = 1;
-            activate(v);
+            activate(nd, head_, last_, v);
         }
     }
     std::int32_t current = -1;  // grows again after its augmentation

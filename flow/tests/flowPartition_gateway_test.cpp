@@ -295,9 +295,9 @@ TEST(FlowPartitionGateway, MemoryGuardRefusesANetworkThatCannotFit) {
     EXPECT_EQ(r.val, 1);
     // Capacities summing to 2^30 or more may take 64-bit search trees: 56 per entry.
     const std::vector<Array> wide = inputs(sparse(3, 3, {{0, 1, 1e9}, {1, 2, 2e9}}), scalar(1), scalar(3));
-    standin::setAvailableMemory(need + 2 * 16 - 1);
+    standin::setAvailableMemory(need + std::uint64_t{2} * 16 - 1);
     EXPECT_EQ(plugin().call(2, raw(wide)).identifier, "MATLAB:flowPartition:outOfMemory");
-    standin::setAvailableMemory(need + 2 * 16);
+    standin::setAvailableMemory(need + std::uint64_t{2} * 16);
     EXPECT_TRUE(plugin().call(2, raw(wide)).ok());
     standin::useMachineMemory();
 }
