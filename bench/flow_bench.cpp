@@ -26,10 +26,11 @@
 // memory above what it held before the run (*_peak_mb; the call's outputs
 // count, the input matrix does not).
 #include "arrays.h"
-#include "min_cut.h"
+#include "engine_choice.h"
 #include "network.h"
+#include "platform.h"
 #include "reference_flow.h"
-#include "whole_flow.h"
+#include "search_trees.h"
 
 #include <benchmark/benchmark.h>
 
@@ -229,7 +230,7 @@ outcome run(method how, const problem& p) {
         o.labels.assign(z, z + m.n);
     } else if (how == method::procedure) {
         reference::graph g = reference::from_sparse(m.n, m.jc, m.ir, m.pr);
-        o.val = reference::min_cut(g, o.labels, m.s, m.t, flow::labels_sink_side);
+        o.val = reference::min_cut(g, o.labels, m.s, m.t, mexapi::labelsSinkSide);
         o.solve = seconds(t0, Clock::now());
     } else {
         Graph g;
@@ -357,7 +358,7 @@ void compare(benchmark::State& state, const problem& p, const std::vector<method
         const bool trees = flow::search_trees_pay(m.n, m.jc, m.ir, m.s, m.t);
         const auto t0 = Clock::now();
         std::int64_t arcs = -1;
-        if (trees) arcs = flow::whole_network_arcs(m.n, m.jc, m.ir, m.pr, m.s, m.t);
+        if (trees) arcs = flow::search_tree_network_arcs(m.n, m.jc, m.ir, m.pr, m.s, m.t);
         if (arcs < 0) {
             flow::network g;
             flow::network_from_sparse(g, m.n, m.jc, m.ir, m.pr);

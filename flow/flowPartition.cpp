@@ -3,11 +3,12 @@
 // labelling of the nodes by a minimum cut.
 #include "memory_guard.h"
 #include "mexapi.h"
+#include "platform.h"
 
-#include "max_flow.h"
+#include "engine_choice.h"
 #include "min_cut.h"
 #include "network.h"
-#include "whole_flow.h"
+#include "search_trees.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +19,9 @@ namespace {
 
 enum { IN_CAPACITY, IN_S, IN_T, IN_END };
 enum { OUT_VAL, OUT_Z, OUT_END };
+
+const char* const kUnbounded = "The flow is unbounded: CapacityMat has a path of infinite capacities from s to t.";
+const char* const kTooManyEntries = "CapacityMat has too many entries in one node's row and column.";
 
 // A 1-based node number, truncated toward zero, as a 0-based vertex; -1 when
 // it names no node of 1 .. n (NaN included).
@@ -31,7 +35,7 @@ std::int32_t vertexOf(double node, std::uint64_t n) {
 //   per entry (40); per node the list start and size (12), while building
 //   the room and cursors (24) or, while solving, the levels (8), the search
 //   (36) and the labelling's queue (4): 60.
-//   Search trees (whole_flow.cpp), with 32-bit capacities: the entries by
+//   Search trees (search_trees.cpp), with 32-bit capacities: the entries by
 //   head and by tail (16) beside at most two 12-byte arcs per entry (24):
 //   40; per node at most 36 while building and 37 while solving. With
 //   64-bit capacities (chosen when the capacities sum to 2^30 or more), 8
@@ -60,6 +64,46 @@ bool isRealNumber(const mxArray* a) {
     return (mxIsNumeric(a) || mxIsLogical(a)) && !mxIsComplex(a);
 }
 
+// The capacity matrix as the kernels read it: entry (i, j) is the arc
+// i -> j; a sparse logical matrix holds bytes, not doubles, and a true
+// entry is capacity 1.
+struct capacities {
+    std::uint64_t n;
+    const std::uint64_t* jc;
+    const std::uint64_t* ir;
+    const unsigned char* logicals;  // when logical, else null
+    const double* values;           // when not logical, else null
+};
+
+enum class solved { finished, unbounded, tooManyEntries };
+
+// The kernels' work, into the outputs' data: the search-tree engine where
+// `trees` and it takes the input, otherwise the network and Dinic's method.
+// Every container of the kernels lives and dies in here, so the caller may
+// raise a host error on what it returns.
+solved solve(const capacities& c, std::int32_t s, std::int32_t t, bool trees, double* val, unsigned char* z) {
+    const flow::cut_side side = mexapi::labelsSinkSide ? flow::cut_side::sink : flow::cut_side::source;
+    if (trees) {
+        std::vector<unsigned char> labels;
+        const flow::search_tree_result r =
+            c.logicals ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels)
+                       : flow::search_tree_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels);
+        if (r.outcome == flow::search_tree_outcome::unbounded) return solved::unbounded;
+        if (r.outcome == flow::search_tree_outcome::finished) {
+            *val = r.value;
+            std::copy(labels.begin(), labels.end(), z);
+            return solved::finished;
+        }
+    }
+    flow::network g;
+    const bool built = c.logicals ? flow::network_from_sparse(g, c.n, c.jc, c.ir, c.logicals)
+                                  : flow::network_from_sparse(g, c.n, c.jc, c.ir, c.values);
+    if (!built) return solved::tooManyEntries;
+    if (flow::has_infinite_path(g, s, t)) return solved::unbounded;
+    *val = flow::min_cut(g, z, s, t, side);
+    return solved::finished;
+}
+
 }  // namespace
 
 void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -85,23 +129,23 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (s < 0 || t < 0) mexErrMsgTxt("s and t must be node numbers from 1 to size(CapacityMat, 1).");
     if (s == t) mexErrMsgTxt("s and t must be different nodes.");
 
-    // Entry (i, j) is the arc i -> j; a sparse logical matrix holds bytes,
-    // not doubles: a true entry is capacity 1.
-    const std::uint64_t* jc = mexapi::jc(capacity);
-    const std::uint64_t* ir = mexapi::ir(capacity);
     const bool logical = mxIsLogical(capacity);
-    const unsigned char* logicals = logical ? reinterpret_cast<const unsigned char*>(mxGetLogicals(capacity)) : nullptr;
-    const double* values = logical ? nullptr : mxGetPr(capacity);
+    const capacities c{n, mexapi::jc(capacity), mexapi::ir(capacity),
+                       logical ? reinterpret_cast<const unsigned char*>(mxGetLogicals(capacity)) : nullptr,
+                       logical ? nullptr : mxGetPr(capacity)};
+
+    // ---- the engine: the search trees first where the rule finds they pay
+    // (engine_choice.h) and they take the input, else Dinic's method
+    const bool trees = flow::search_trees_pay(n, c.jc, c.ir, s, t);
 
     // ---- the network, its engine's scratch and the outputs must fit
-    const bool trees = flow::search_trees_pay(n, jc, ir, s, t);
     {
-        const std::uint64_t stored = jc[n];
-        const bool wide = trees && (logical ? wideCapacities(stored, [logicals](std::uint64_t k) {
-                                        return logicals[k] ? 1.0 : 0.0;
+        const std::uint64_t stored = c.jc[n];
+        const bool wide = trees && (logical ? wideCapacities(stored, [&c](std::uint64_t k) {
+                                        return c.logicals[k] ? 1.0 : 0.0;
                                     })
-                                            : wideCapacities(stored, [values](std::uint64_t k) {
-                                                  return values[k];
+                                            : wideCapacities(stored, [&c](std::uint64_t k) {
+                                                  return c.values[k];
                                               }));
         mexapi::MemoryNeed need;
         need.scratch(stored, wide ? kBytesPerEntryWide : kBytesPerEntry).scratch(n, kBytesPerNode);
@@ -110,40 +154,12 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         mexapi::requireMemory(need, "MATLAB:flowPartition:outOfMemory", nullptr);
     }
 
-    // ---- whole-number capacities on graphs where it pays: the search-tree
-    // engine, with the procedure's val and Z
-    if (trees) {
-        std::vector<unsigned char> side;
-        const flow::whole_result whole = logical ? flow::whole_min_cut(n, jc, ir, logicals, s, t, side)
-                                                 : flow::whole_min_cut(n, jc, ir, values, s, t, side);
-        if (whole.outcome == flow::whole_outcome::unbounded) {
-            std::vector<unsigned char>().swap(side);
-            mexErrMsgTxt("The flow is unbounded: CapacityMat has a path of infinite capacities from s to t.");
-        }
-        if (whole.outcome == flow::whole_outcome::finished) {
-            plhs[OUT_VAL] = mxCreateDoubleMatrix(1, 1, mxREAL);
-            plhs[OUT_Z] = mxCreateLogicalMatrix(1, n);
-            *mxGetPr(plhs[OUT_VAL]) = whole.value;
-            std::copy(side.begin(), side.end(), reinterpret_cast<unsigned char*>(mxGetLogicals(plhs[OUT_Z])));
-            return;
-        }
-    }
-
-    // ---- otherwise: the network and Dinic's method
-    flow::network g;
-    const bool built = logical ? flow::network_from_sparse(g, n, jc, ir, logicals)
-                               : flow::network_from_sparse(g, n, jc, ir, values);
-    // The host's error does not return: release the network before it.
-    if (!built) mexErrMsgTxt("CapacityMat has too many entries in one node's row and column.");
-    if (flow::has_infinite_path(g, s, t)) {
-        g = flow::network();
-        mexErrMsgTxt("The flow is unbounded: CapacityMat has a path of infinite capacities from s to t.");
-    }
-
-    // ---- outputs and the kernel
+    // ---- the outputs, then the kernels into them
     plhs[OUT_VAL] = mxCreateDoubleMatrix(1, 1, mxREAL);
     plhs[OUT_Z] = mxCreateLogicalMatrix(1, n);
     double* val = mxGetPr(plhs[OUT_VAL]);
-    unsigned char* labels = reinterpret_cast<unsigned char*>(mxGetLogicals(plhs[OUT_Z]));
-    *val = flow::min_cut(g, labels, s, t);
+    unsigned char* z = reinterpret_cast<unsigned char*>(mxGetLogicals(plhs[OUT_Z]));
+    const solved outcome = solve(c, s, t, trees, val, z);
+    if (outcome == solved::tooManyEntries) mexErrMsgTxt(kTooManyEntries);
+    if (outcome == solved::unbounded) mexErrMsgTxt(kUnbounded);
 }

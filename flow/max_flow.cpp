@@ -7,8 +7,8 @@ namespace flow {
 
 namespace {
 
-constexpr double push_limit = static_cast<double>(INF);
-// Runs of INF-pushes are done at once while every sum they make stays below
+constexpr double limit = static_cast<double>(INF);
+// Runs of full pushes (INF each) are done at once while every sum they make stays below
 // 2^53: there the grid divides INF and add_repeatedly rounds like the single
 // steps. No margin below 2^53: a run that ends between 2^53 - 2^32 and 2^53
 // is still exact, and filling it by its bottleneck would round differently.
@@ -124,7 +124,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
 
         // A path reaches t: the search's limit there is the smallest
         // capacity on it, or INF.
-        double d = push_limit;
+        double d = limit;
         for (std::int32_t i = 1; i <= depth; ++i) {
             const double c = arcs[arc[i]].cap;
             d = c < d ? c : d;
@@ -137,9 +137,10 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
         push p{d, 1};
         double taken = d;          // subtracted from each arc
         std::uint64_t repeat = 0;  // or: INF, repeat times over
-        if (d == push_limit) {
-            // Every arc holds INF or more: the procedure's next searches
-            // take this path again, INF each, until an arc drops below INF.
+        if (d == limit) {
+            // Every arc holds INF or more: the procedure's next
+            // searches take this path again, INF each, until an arc
+            // drops below it.
             double m = infinity;
             bool exact = true;
             for (std::int32_t i = 1; i <= depth; ++i) {
@@ -160,7 +161,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
                     if (r != infinity && r + kc >= exact_below) exact = false;
                 }
                 if (exact) {
-                    p = push{push_limit, k};
+                    p = push{limit, k};
                     taken = kc;
                     repeat = k;
                 }
@@ -180,7 +181,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
                 usable_to[arc[i]] = -1;
                 keep = i - 1;
             }
-            r.cap = repeat ? (r.cap == infinity ? r.cap : add_repeatedly(r.cap, push_limit, repeat))
+            r.cap = repeat ? (r.cap == infinity ? r.cap : add_repeatedly(r.cap, limit, repeat))
                            : r.cap + taken;
             usable_to[back[i]] = r.cap > 0 ? vertex[i - 1] : -1;
         }

@@ -2,17 +2,19 @@
 //
 // The pushes, their order and so every rounding are those of the textbook
 // procedure: breadth-first distance labels from s per phase, then repeated
-// depth-first searches from s that start with the limit INF, follow arcs on
+// depth-first searches from s that start with the limit INF (the
+// procedure's INF, a bound per search, not an infinity), follow arcs on
 // which the distance grows by one, keep a cursor per vertex, and add their
 // pushes to the flow in the order they are found. The search uses its own
 // stack (no recursion), labels stop once t is labelled (vertices beyond are
 // dead ends), and a search resumes at the first arc the previous push
 // saturated, which is where the procedure's next search from s arrives.
 //
-// Capacities of 2^31 and more: a search pushes at most INF, so a path whose
-// bottleneck is c takes about c / INF searches. Such a run of searches is
-// done at once, with the same bits wherever the procedure's steps stay below
-// 2^53; beyond, the path is filled by its bottleneck in one push.
+// Capacities of 2^31 and more: a search pushes at most INF, so a path
+// whose bottleneck is c takes about c / INF searches. Such a run of
+// searches is done at once, with the same bits wherever the procedure's
+// steps stay below 2^53; beyond, the path is filled by its bottleneck in one
+// push.
 //
 // Preconditions: s != t, both in 0 .. n - 1. A path from s to t made of
 // infinite capacities alone makes max_flow return +Inf (see
@@ -29,7 +31,9 @@
 
 namespace flow {
 
-// Push limit of every search from s.
+// The most one search from s pushes, 2^31 - 1. The procedure calls it INF,
+// and the name is kept, but it is a push limit, not an infinity: a path whose
+// arcs all hold more is filled by several searches (or a run of them at once).
 constexpr std::int32_t INF = 2147483647;
 
 // Distance labels of one phase and the vertices labelled, in order.
@@ -71,7 +75,7 @@ struct push {
 
 // Runs the next search of the phase (the first after st.depth = 0 and
 // vertex[0] = s) and pushes what it finds. `flow` is the flow so far, which
-// decides whether a run of INF-pushes can be repeated bit for bit.
+// decides whether a run of full pushes can be repeated bit for bit.
 push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t, double flow);
 
 // The maximum flow value from s to t; g is left holding its residual

@@ -1,6 +1,5 @@
 #include "min_cut.h"
 
-#include "max_flow.h"
 #include "../host/interrupt.h"
 
 #include <algorithm>
@@ -46,15 +45,6 @@ void check_reachability_to(const network& g, unsigned char* labels, std::int32_t
                 queue[tail++] = a->to;
             }
     }
-}
-
-double min_cut(network& g, unsigned char* labels, std::int32_t s, std::int32_t t) {
-    const double flow = max_flow(g, s, t);
-    if (labels_sink_side)
-        check_reachability_to(g, labels, t);
-    else
-        check_reachability_from(g, labels, s);
-    return flow;
 }
 
 }  // namespace flow

@@ -2,37 +2,47 @@
 #ifndef FLOW_MIN_CUT_H
 #define FLOW_MIN_CUT_H
 
+#include "max_flow.h"
 #include "network.h"
 
 #include <cstdint>
 
-// Which side of the cut min_cut labels: the sink side on macOS, the source
-// side elsewhere. Define FLOW_LABEL_SINK_SIDE to 0 or 1 to choose.
-#ifndef FLOW_LABEL_SINK_SIDE
-#  if defined(__APPLE__)
-#    define FLOW_LABEL_SINK_SIDE 1
-#  else
-#    define FLOW_LABEL_SINK_SIDE 0
-#  endif
-#endif
-
 namespace flow {
 
-constexpr bool labels_sink_side = FLOW_LABEL_SINK_SIDE != 0;
+// The side of the minimum cut a labelling marks.
+enum class cut_side {
+    source,  // the vertices reachable from s: the smallest source side
+    sink,    // the vertices that reach t: the sink side of the largest source side
+};
 
-// labels[u] = 1 exactly when u can be reached from v along arcs with cap > 0
-// (n entries, all written). Cost O(n + arcs).
+// Labelling, forward: labels[u] = 1 exactly when u can be reached from v
+// along arcs with cap > 0 (n entries, all written). Reads the network only.
+// Cost O(n + arcs).
 void check_reachability_from(const network& g, unsigned char* labels, std::int32_t v);
 
-// labels[u] = 1 exactly when v can be reached from u along arcs with cap > 0
-// (n entries, all written). Cost O(n + arcs).
+// Labelling, backward: labels[u] = 1 exactly when v can be reached from u
+// along arcs with cap > 0 (n entries, all written). Reads the network only.
+// Cost O(n + arcs).
 void check_reachability_to(const network& g, unsigned char* labels, std::int32_t v);
 
-// max_flow(g, s, t), then the labelling of the platform's side: from s (the
-// source side, the smallest) or, with labels_sink_side, to t (the sink
-// side of the cut with the largest source side). Returns the flow value.
-// Preconditions as for max_flow.
-double min_cut(network& g, unsigned char* labels, std::int32_t s, std::int32_t t);
+// The labelling of one side of the cut on a residual network: from s for
+// the source side, to t for the sink side.
+inline void label_cut(const network& g, unsigned char* labels, std::int32_t s, std::int32_t t, cut_side side) {
+    if (side == cut_side::sink)
+        check_reachability_to(g, labels, t);
+    else
+        check_reachability_from(g, labels, s);
+}
+
+// Runs the flow, then labels: max_flow(g, s, t), after which g holds its
+// residual capacities, then label_cut on that residual network. Returns the
+// flow value. Preconditions as for max_flow. Inline, so that a caller whose
+// side is a constant links only the labelling of that side.
+inline double min_cut(network& g, unsigned char* labels, std::int32_t s, std::int32_t t, cut_side side) {
+    const double flow = max_flow(g, s, t);
+    label_cut(g, labels, s, t, side);
+    return flow;
+}
 
 }  // namespace flow
 

@@ -2,7 +2,7 @@
 // their messages, the outputs, and whole calls against the plain procedure.
 #include "arrays.h"
 #include "gateway.h"
-#include "min_cut.h"
+#include "platform.h"
 #include "reference_flow.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +163,7 @@ TEST(FlowPartitionGateway, ValueAndLabels) {
     for (const flow_case& c : cases) {
         const result r = call(inputs(sparse(c.n, c.n, c.entries), scalar(c.s), scalar(c.t)));
         EXPECT_EQ(r.val, c.val) << c.name;
-        EXPECT_EQ(r.z, flow::labels_sink_side ? c.sink_side : c.source_side) << c.name;
+        EXPECT_EQ(r.z, mexapi::labelsSinkSide ? c.sink_side : c.source_side) << c.name;
         EXPECT_EQ(r.z.size(), c.n) << c.name;
     }
 }
@@ -207,8 +207,8 @@ TEST(FlowPartitionGateway, MillionNodePath) {
     EXPECT_EQ(r.val, 0.75);
     ASSERT_EQ(r.z.size(), n);
     const std::size_t marked = static_cast<std::size_t>(std::count(r.z.begin(), r.z.end(), true));
-    EXPECT_EQ(marked, flow::labels_sink_side ? n - 123457 : 123457);
-    EXPECT_EQ(r.z[flow::labels_sink_side ? n - 1 : 0], true);
+    EXPECT_EQ(marked, mexapi::labelsSinkSide ? n - 123457 : 123457);
+    EXPECT_EQ(r.z[mexapi::labelsSinkSide ? n - 1 : 0], true);
 }
 
 // Whole calls against the procedure run on the same matrix: the same bits
@@ -240,7 +240,7 @@ TEST(FlowPartitionGateway, MatchesTheProcedureOnRandomMatrices) {
                                                     mxGetPr(m.get()));
         std::vector<unsigned char> labels;
         const double want = reference::min_cut(g, labels, static_cast<int>(s) - 1, static_cast<int>(t) - 1,
-                                               flow::labels_sink_side);
+                                               mexapi::labelsSinkSide);
         const result r = call(inputs(std::move(m), scalar(s), scalar(t)));
         std::uint64_t got_bits, want_bits;
         std::memcpy(&got_bits, &r.val, 8);
@@ -263,7 +263,7 @@ TEST(FlowPartitionGateway, FuzzerFoundNetworksMatchTheProcedure) {
                                                     reinterpret_cast<const std::uint64_t*>(mxGetIr(m.get())),
                                                     mxGetPr(m.get()));
         std::vector<unsigned char> labels;
-        const double want = reference::min_cut(g, labels, 0, 5, flow::labels_sink_side);
+        const double want = reference::min_cut(g, labels, 0, 5, mexapi::labelsSinkSide);
         const result r = call(inputs(std::move(m), scalar(1), scalar(6)));
         EXPECT_EQ(r.val, want) << "network " << k;
         EXPECT_EQ(r.z, std::vector<bool>(labels.begin(), labels.end())) << "network " << k;
@@ -295,9 +295,9 @@ TEST(FlowPartitionGateway, MemoryGuardRefusesANetworkThatCannotFit) {
     EXPECT_EQ(r.val, 1);
     // Capacities summing to 2^30 or more may take 64-bit search trees: 56 per entry.
     const std::vector<Array> wide = inputs(sparse(3, 3, {{0, 1, 1e9}, {1, 2, 2e9}}), scalar(1), scalar(3));
-    standin::setAvailableMemory(need + 2 * 16 - 1);
+    standin::setAvailableMemory(need + std::uint64_t{2} * 16 - 1);
     EXPECT_EQ(plugin().call(2, raw(wide)).identifier, "MATLAB:flowPartition:outOfMemory");
-    standin::setAvailableMemory(need + 2 * 16);
+    standin::setAvailableMemory(need + std::uint64_t{2} * 16);
     EXPECT_TRUE(plugin().call(2, raw(wide)).ok());
     standin::useMachineMemory();
 }

@@ -67,8 +67,8 @@ void expect_same_as_procedure(const sparse_matrix& m, int s, int t, const std::s
     reference::graph r = reference::from_sparse(m.n, m.jc.data(), m.ir.data(), m.pr.data());
 
     std::vector<unsigned char> labels(m.n, 7), expected;
-    const double val = flow::min_cut(g, labels.data(), s, t);
-    const double want = reference::min_cut(r, expected, s, t, flow::labels_sink_side);
+    const double val = flow::min_cut(g, labels.data(), s, t, flow_test::side);
+    const double want = reference::min_cut(r, expected, s, t, flow_test::labels_sink_side);
     ASSERT_EQ(bits(val), bits(want)) << what << ": " << val << " vs " << want;
     ASSERT_EQ(labels, expected) << what;
     for (std::uint64_t u = 0; u < m.n; ++u) {
@@ -219,8 +219,8 @@ TEST(FLOW_SUITE(FlowMinCut), SmallNetworks) {
 
         flow::network again = make_network(c.n, c.arcs);
         std::vector<unsigned char> side(c.n, 9);
-        EXPECT_EQ(flow::min_cut(again, side.data(), c.s, c.t), c.val) << c.name;
-        EXPECT_EQ(marked(side), flow::labels_sink_side ? c.to_t : c.from_s) << c.name;
+        EXPECT_EQ(flow::min_cut(again, side.data(), c.s, c.t, flow_test::side), c.val) << c.name;
+        EXPECT_EQ(marked(side), flow_test::labels_sink_side ? c.to_t : c.from_s) << c.name;
     }
 }
 

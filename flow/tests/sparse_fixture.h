@@ -1,8 +1,11 @@
 // Shared by the flow kernel tests: compressed-sparse-column matrices built
-// from arc lists, bit patterns of doubles, and suite names that tell the two
-// labellings apart (the tests are built once for each).
+// from arc lists, bit patterns of doubles, and the side of the cut the tests
+// label, with suite names that tell the two sides apart (the tests are built
+// once for each: FLOW_TEST_SINK_SIDE, by default the platform's side).
 #ifndef FLOW_TESTS_SPARSE_FIXTURE_H
 #define FLOW_TESTS_SPARSE_FIXTURE_H
+
+#include "min_cut.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,13 +13,22 @@
 #include <tuple>
 #include <vector>
 
-#if FLOW_LABEL_SINK_SIDE
+#ifndef FLOW_TEST_SINK_SIDE
+#  include "../../host/platform.h"
+#  define FLOW_TEST_SINK_SIDE MEXAPI_LABEL_SINK_SIDE
+#endif
+
+#if FLOW_TEST_SINK_SIDE
 #  define FLOW_SUITE(name) name##SinkSide
 #else
 #  define FLOW_SUITE(name) name##SourceSide
 #endif
 
 namespace flow_test {
+
+// The side of the cut these tests label.
+constexpr bool labels_sink_side = FLOW_TEST_SINK_SIDE != 0;
+constexpr flow::cut_side side = labels_sink_side ? flow::cut_side::sink : flow::cut_side::source;
 
 inline std::uint64_t bits(double x) {
     std::uint64_t b;

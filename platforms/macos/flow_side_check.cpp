@@ -1,5 +1,6 @@
-// Compiled with the macOS flags of the plug-ins: there min_cut labels the
-// sink side of the cut (the Linux build labels the source side).
-#include "min_cut.h"
+// Compiled with the macOS flags of the plug-ins: there flowPartition's
+// gateway has the sink side of the cut labelled (the Linux build labels the
+// source side).
+#include "platform.h"
 
-static_assert(flow::labels_sink_side, "the macOS build of flowPartition must label the sink side");
+static_assert(mexapi::labelsSinkSide, "the macOS build of flowPartition must label the sink side");

@@ -1,5 +1,6 @@
-// Compiled with the Windows flags of the plug-ins: there min_cut labels the
-// source side of the cut, as on Linux (the macOS build labels the sink side).
-#include "min_cut.h"
+// Compiled with the Windows flags of the plug-ins: there flowPartition's
+// gateway has the source side of the cut labelled, as on Linux (the macOS
+// build labels the sink side).
+#include "platform.h"
 
-static_assert(!flow::labels_sink_side, "the Windows build of flowPartition must label the source side");
+static_assert(!mexapi::labelsSinkSide, "the Windows build of flowPartition must label the source side");

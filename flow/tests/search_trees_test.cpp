@@ -1,4 +1,4 @@
-// The whole-number engine against the plain procedure and the Dinic kernel:
+// The search-tree engine against the plain procedure and the Dinic kernel:
 // the same bits of val and the same labels on random networks, the rule
 // that decides which inputs it takes, and unbounded flows. Built twice:
 // with either side of the cut labelled.
@@ -7,7 +7,8 @@
 #include "network.h"
 #include "reference_flow.h"
 #include "sparse_fixture.h"
-#include "whole_flow.h"
+#include "engine_choice.h"
+#include "search_trees.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,8 @@ sparse_matrix to_sparse(std::uint64_t n, std::vector<entry> entries) {
     return flow_test::to_sparse(n, std::move(entries));
 }
 
-flow::whole_result whole(const sparse_matrix& m, int s, int t, std::vector<unsigned char>& labels) {
-    return flow::whole_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), s, t, labels);
+flow::search_tree_result whole(const sparse_matrix& m, int s, int t, std::vector<unsigned char>& labels) {
+    return flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), s, t, flow_test::side, labels);
 }
 
 bool infinite_path(const sparse_matrix& m, int s, int t) {
@@ -51,21 +52,21 @@ bool infinite_path(const sparse_matrix& m, int s, int t) {
 // does the Dinic kernel; with a path of infinite arcs it says unbounded.
 void expect_procedure(const sparse_matrix& m, int s, int t, bool with_reference, const std::string& what) {
     std::vector<unsigned char> labels;
-    const flow::whole_result r = whole(m, s, t, labels);
+    const flow::search_tree_result r = whole(m, s, t, labels);
     if (infinite_path(m, s, t)) {
-        ASSERT_EQ(r.outcome, flow::whole_outcome::unbounded) << what;
+        ASSERT_EQ(r.outcome, flow::search_tree_outcome::unbounded) << what;
         return;
     }
-    ASSERT_EQ(r.outcome, flow::whole_outcome::finished) << what;
+    ASSERT_EQ(r.outcome, flow::search_tree_outcome::finished) << what;
 
     flow::network g;
     ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data()));
     std::vector<unsigned char> dinic(m.n);
-    const double val = flow::min_cut(g, dinic.data(), s, t);
+    const double val = flow::min_cut(g, dinic.data(), s, t, flow_test::side);
     if (with_reference) {
         reference::graph ref = reference::from_sparse(m.n, m.jc.data(), m.ir.data(), m.pr.data());
         std::vector<unsigned char> expected;
-        const double want = reference::min_cut(ref, expected, s, t, flow::labels_sink_side);
+        const double want = reference::min_cut(ref, expected, s, t, flow_test::labels_sink_side);
         ASSERT_EQ(bits(val), bits(want)) << what;
         ASSERT_EQ(dinic, expected) << what;
     }
@@ -185,37 +186,37 @@ TEST(FLOW_SUITE(FlowWholeNumbers), TakesWholeNumbersOnly) {
         const char* name;
         std::uint64_t n;
         std::vector<entry> entries;
-        flow::whole_outcome outcome;
+        flow::search_tree_outcome outcome;
         double val;
     } cases[] = {
-        {"whole", 3, {{0, 1, 2}, {1, 2, 5}}, flow::whole_outcome::finished, 2},
-        {"fraction on the path", 3, {{0, 1, 2.5}, {1, 2, 5}}, flow::whole_outcome::declined, 0},
-        {"fraction on a self-loop", 3, {{0, 1, 2}, {1, 1, 0.5}, {1, 2, 5}}, flow::whole_outcome::declined, 0},
-        {"fraction into s", 3, {{1, 0, 0.5}, {0, 1, 2}, {1, 2, 5}}, flow::whole_outcome::declined, 0},
+        {"whole", 3, {{0, 1, 2}, {1, 2, 5}}, flow::search_tree_outcome::finished, 2},
+        {"fraction on the path", 3, {{0, 1, 2.5}, {1, 2, 5}}, flow::search_tree_outcome::declined, 0},
+        {"fraction on a self-loop", 3, {{0, 1, 2}, {1, 1, 0.5}, {1, 2, 5}}, flow::search_tree_outcome::declined, 0},
+        {"fraction into s", 3, {{1, 0, 0.5}, {0, 1, 2}, {1, 2, 5}}, flow::search_tree_outcome::declined, 0},
         {"fractional negative, NaN, zero", 3, {{0, 1, -0.5}, {0, 1, nan_}, {1, 2, 0}, {1, 2, 4}, {0, 1, 3}},
-         flow::whole_outcome::finished, 3},
-        {"sum just below 2^53", 3, {{0, 1, two53 - 2}, {1, 2, 1}}, flow::whole_outcome::finished, 1},
-        {"sum at 2^53", 3, {{0, 1, two53 - 1}, {1, 2, 1}}, flow::whole_outcome::declined, 0},
-        {"huge flow", 3, {{0, 1, two53 / 2 - 1}, {1, 2, two53 / 2}}, flow::whole_outcome::finished, two53 / 2 - 1},
+         flow::search_tree_outcome::finished, 3},
+        {"sum just below 2^53", 3, {{0, 1, two53 - 2}, {1, 2, 1}}, flow::search_tree_outcome::finished, 1},
+        {"sum at 2^53", 3, {{0, 1, two53 - 1}, {1, 2, 1}}, flow::search_tree_outcome::declined, 0},
+        {"huge flow", 3, {{0, 1, two53 / 2 - 1}, {1, 2, two53 / 2}}, flow::search_tree_outcome::finished, two53 / 2 - 1},
         {"infinite arcs in series with finite", 4, {{0, 1, inf}, {1, 2, 7}, {2, 3, inf}, {1, 3, 1}},
-         flow::whole_outcome::finished, 8},
-        {"infinite path", 3, {{0, 1, inf}, {1, 2, inf}, {0, 2, 1}}, flow::whole_outcome::unbounded, 0},
-        {"infinite arc s -> t", 2, {{0, 1, inf}}, flow::whole_outcome::unbounded, 0},
+         flow::search_tree_outcome::finished, 8},
+        {"infinite path", 3, {{0, 1, inf}, {1, 2, inf}, {0, 2, 1}}, flow::search_tree_outcome::unbounded, 0},
+        {"infinite arc s -> t", 2, {{0, 1, inf}}, flow::search_tree_outcome::unbounded, 0},
         {"parallel infinite arcs", 3, {{0, 1, inf}, {0, 1, inf}, {1, 2, 3}, {1, 2, inf}, {1, 2, inf}},
-         flow::whole_outcome::unbounded, 0},
-        {"no arcs", 2, {}, flow::whole_outcome::finished, 0},
+         flow::search_tree_outcome::unbounded, 0},
+        {"no arcs", 2, {}, flow::search_tree_outcome::finished, 0},
     };
     for (const auto& c : cases) {
         const sparse_matrix m = to_sparse(c.n, c.entries);
         std::vector<unsigned char> labels;
-        const flow::whole_result r = whole(m, 0, static_cast<int>(c.n) - 1, labels);
+        const flow::search_tree_result r = whole(m, 0, static_cast<int>(c.n) - 1, labels);
         EXPECT_EQ(r.outcome, c.outcome) << c.name;
-        if (c.outcome == flow::whole_outcome::finished) {
+        if (c.outcome == flow::search_tree_outcome::finished) {
             EXPECT_EQ(r.value, c.val) << c.name;
             flow::network g;
             flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data());
             std::vector<unsigned char> want(c.n);
-            EXPECT_EQ(bits(flow::min_cut(g, want.data(), 0, static_cast<int>(c.n) - 1)), bits(r.value)) << c.name;
+            EXPECT_EQ(bits(flow::min_cut(g, want.data(), 0, static_cast<int>(c.n) - 1, flow_test::side)), bits(r.value)) << c.name;
             EXPECT_EQ(labels, want) << c.name;
         } else {
             EXPECT_TRUE(labels.empty()) << c.name;
@@ -225,17 +226,17 @@ TEST(FLOW_SUITE(FlowWholeNumbers), TakesWholeNumbersOnly) {
     // Rows out of order within a column: not the host's layout, declined.
     const sparse_matrix m{3, {0, 0, 2, 3}, {1, 0, 1}, {1, 2, 4}};
     std::vector<unsigned char> labels;
-    EXPECT_EQ(flow::whole_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), 0, 2, labels).outcome,
-              flow::whole_outcome::declined);
+    EXPECT_EQ(flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), 0, 2, flow_test::side, labels).outcome,
+              flow::search_tree_outcome::declined);
 }
 
 TEST(FLOW_SUITE(FlowWholeNumbers), LogicalMatrixIsUnitCapacity) {
     const sparse_matrix m = to_sparse(4, {{0, 1, 1}, {0, 2, 0}, {1, 3, 1}, {2, 3, 1}, {1, 1, 1}, {0, 3, 1}, {1, 2, 1}});
     std::vector<unsigned char> logicals(m.pr.size()), a, b;
     for (std::size_t k = 0; k < m.pr.size(); ++k) logicals[k] = m.pr[k] != 0;
-    const flow::whole_result x = flow::whole_min_cut(m.n, m.jc.data(), m.ir.data(), logicals.data(), 0, 3, a);
-    const flow::whole_result y = whole(m, 0, 3, b);
-    EXPECT_EQ(x.outcome, flow::whole_outcome::finished);
+    const flow::search_tree_result x = flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), logicals.data(), 0, 3, flow_test::side, a);
+    const flow::search_tree_result y = whole(m, 0, 3, b);
+    EXPECT_EQ(x.outcome, flow::search_tree_outcome::finished);
     EXPECT_EQ(x.value, 2.0);
     EXPECT_EQ(y.value, 2.0);
     EXPECT_EQ(a, b);
@@ -250,14 +251,14 @@ TEST(FLOW_SUITE(FlowWholeNumbers), MillionVertexPathNeedsNoDeepStack) {
     for (std::uint64_t i = 0; i + 1 < n; ++i) entries.push_back({i, i + 1, i == 600000 ? 2.0 : 5.0});
     const sparse_matrix m = to_sparse(n, std::move(entries));
     std::vector<unsigned char> labels;
-    const flow::whole_result r = whole(m, 0, static_cast<int>(n - 1), labels);
-    ASSERT_EQ(r.outcome, flow::whole_outcome::finished);
+    const flow::search_tree_result r = whole(m, 0, static_cast<int>(n - 1), labels);
+    ASSERT_EQ(r.outcome, flow::search_tree_outcome::finished);
     EXPECT_EQ(r.value, 2.0);
     ASSERT_EQ(labels.size(), n);
     const auto marked = std::count(labels.begin(), labels.end(), 1);
-    EXPECT_EQ(marked, flow::labels_sink_side ? static_cast<long long>(n - 600001) : 600001);
-    EXPECT_EQ(labels[flow::labels_sink_side ? n - 1 : 0], 1);
-    EXPECT_EQ(labels[600000], flow::labels_sink_side ? 0 : 1);
+    EXPECT_EQ(marked, flow_test::labels_sink_side ? static_cast<long long>(n - 600001) : 600001);
+    EXPECT_EQ(labels[flow_test::labels_sink_side ? n - 1 : 0], 1);
+    EXPECT_EQ(labels[600000], flow_test::labels_sink_side ? 0 : 1);
 }
 
 }  // namespace

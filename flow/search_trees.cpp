@@ -1,6 +1,5 @@
-#include "whole_flow.h"
+#include "search_trees.h"
 
-#include "min_cut.h"
 #include "network.h"
 #include "../host/interrupt.h"
 
@@ -191,58 +190,256 @@ struct tree_node {
     unsigned char sink;   // in t's tree (meaningful while parent != no_parent)
 };
 
-// Maximum flow by search trees: grow the trees from s and t through
-// residual arcs until they touch, push the bottleneck along the path found,
-// then re-hang or free the vertices whose tree arc saturated.
+// Maximum flow by search trees, in three phases per augmentation: grow the
+// trees from s and t through residual arcs until they touch, augment along
+// the path found by its bottleneck, then adopt: re-hang or free the vertices
+// whose tree arc saturated. Vertices wait their turn to grow in a queue of
+// active vertices.
 template <class C>
-void maximise(tree_network<C>& g) {
+class tree_search {
+public:
+    explicit tree_search(tree_network<C>& g)
+        : g_(g), n_(static_cast<std::int32_t>(g.terminal.size())), nodes_(static_cast<std::size_t>(n_)) {}
+
+    void maximise();
+
+private:
     using arc = typename tree_network<C>::arc;
-    const std::int32_t n = static_cast<std::int32_t>(g.terminal.size());
-    arc* A = g.arcs.data();
-    const std::int32_t* first = g.first.data();
-    C* term = g.terminal.data();
-    std::vector<tree_node> nodes(static_cast<std::size_t>(n));
-    tree_node* nd = nodes.data();
 
-    std::int32_t head = -1, last = -1;
-    auto activate = [&](std::int32_t v) {
-        if (nd[v].next >= 0) return;
-        nd[v].next = v;
-        if (head < 0)
-            head = v;
-        else
-            nd[last].next = v;
-        last = v;
+    std::int32_t next_active();
+    void make_orphan(std::int32_t v);
+    std::int32_t grow(std::int32_t p);
+    void augment(std::int32_t join);
+    void adopt();
+
+    tree_network<C>& g_;
+    const std::int32_t n_;
+    std::vector<tree_node> nodes_;
+    std::int32_t head_ = -1, last_ = -1;  // the active queue
+    std::vector<std::int32_t> orphans_;
+    std::int32_t time_ = 0;  // the stamp of the latest adoption
+    interrupt::countdown ticks_;
+};
+
+// Queues v as active unless it is queued. The phases hold the queue's ends
+// (head, last) in locals while they run: the nodes are 32-bit integers too,
+// and members would be reloaded after every write to a node.
+inline void activate(tree_node* nd, std::int32_t& head, std::int32_t& last, std::int32_t v) {
+    if (nd[v].next >= 0) return;
+    nd[v].next = v;
+    if (head < 0)
+        head = v;
+    else
+        nd[last].next = v;
+    last = v;
+}
+
+template <class C>
+std::int32_t tree_search<C>::next_active() {
+    tree_node* nd = nodes_.data();
+    while (head_ >= 0) {
+        const std::int32_t v = head_;
+        head_ = nd[v].next == v ? -1 : nd[v].next;
+        nd[v].next = -1;
+        if (nd[v].parent != no_parent) return v;
+    }
+    return -1;
+}
+
+template <class C>
+void tree_search<C>::make_orphan(std::int32_t v) {
+    nodes_[static_cast<std::size_t>(v)].parent = orphan;
+    orphans_.push_back(v);
+}
+
+// Growth from p: join the free neighbours; stop at the other tree. Returns
+// the arc from s's tree into t's, or -1 when p has no way on (it is passive
+// then).
+template <class C>
+std::int32_t tree_search<C>::grow(std::int32_t p) {
+    const arc* A = g_.arcs.data();
+    const std::int32_t* first = g_.first.data();
+    tree_node* nd = nodes_.data();
+    std::int32_t head = head_, last = last_;
+    const auto done = [&](std::int32_t join) {
+        head_ = head;
+        last_ = last;
+        return join;
     };
-    auto next_active = [&]() {
-        while (head >= 0) {
-            const std::int32_t v = head;
-            head = nd[v].next == v ? -1 : nd[v].next;
-            nd[v].next = -1;
-            if (nd[v].parent != no_parent) return v;
+    const tree_node P = nd[p];
+    const std::int32_t end = first[p + 1];
+    ticks_.tick(1 + end - first[p]);
+    if (!P.sink) {
+        for (std::int32_t a = first[p]; a < end; ++a) {
+            if (!(A[a].cap > 0)) continue;
+            tree_node& Q = nd[A[a].head];
+            if (Q.parent == no_parent) {
+                Q = tree_node{A[a].sister, Q.next, P.stamp, P.dist + 1, 0};
+                activate(nd, head, last, A[a].head);
+            } else if (Q.sink) {
+                return done(a);
+            } else if (Q.stamp <= P.stamp && Q.dist > P.dist) {
+                Q.parent = A[a].sister;
+                Q.stamp = P.stamp;
+                Q.dist = P.dist + 1;
+            }
         }
-        return std::int32_t(-1);
-    };
+    } else {
+        for (std::int32_t a = first[p]; a < end; ++a) {
+            const std::int32_t b = A[a].sister;
+            if (!(A[b].cap > 0)) continue;
+            tree_node& Q = nd[A[a].head];
+            if (Q.parent == no_parent) {
+                Q = tree_node{b, Q.next, P.stamp, P.dist + 1, 1};
+                activate(nd, head, last, A[a].head);
+            } else if (!Q.sink) {
+                return done(b);
+            } else if (Q.stamp <= P.stamp && Q.dist > P.dist) {
+                Q.parent = b;
+                Q.stamp = P.stamp;
+                Q.dist = P.dist + 1;
+            }
+        }
+    }
+    return done(-1);
+}
 
-    for (std::int32_t v = 0; v < n; ++v) {
+// Augmentation along s ~> tail(join) -> head(join) ~> t by its bottleneck;
+// the vertices whose tree arc (or terminal arc) saturates become orphans.
+template <class C>
+void tree_search<C>::augment(std::int32_t join) {
+    arc* A = g_.arcs.data();
+    C* term = g_.terminal.data();
+    tree_node* nd = nodes_.data();
+    const std::int32_t ms = A[A[join].sister].head, mt = A[join].head;
+    C d = A[join].cap;
+    std::int32_t v;
+    for (v = ms; nd[v].parent != terminal; v = A[nd[v].parent].head)
+        d = std::min(d, A[A[nd[v].parent].sister].cap);
+    d = std::min(d, term[v]);
+    for (v = mt; nd[v].parent != terminal; v = A[nd[v].parent].head)
+        d = std::min(d, A[nd[v].parent].cap);
+    d = std::min(d, static_cast<C>(-term[v]));
+
+    A[join].cap -= d;
+    A[A[join].sister].cap += d;
+    for (v = ms;;) {
+        const std::int32_t e = nd[v].parent;
+        if (e == terminal) {
+            if ((term[v] -= d) == 0) make_orphan(v);
+            break;
+        }
+        A[e].cap += d;
+        const std::int32_t up = A[e].head;
+        if ((A[A[e].sister].cap -= d) == 0) make_orphan(v);
+        v = up;
+    }
+    for (v = mt;;) {
+        const std::int32_t e = nd[v].parent;
+        if (e == terminal) {
+            if ((term[v] += d) == 0) make_orphan(v);
+            break;
+        }
+        A[A[e].sister].cap += d;
+        const std::int32_t up = A[e].head;
+        if ((A[e].cap -= d) == 0) make_orphan(v);
+        v = up;
+    }
+    g_.flow += d;
+}
+
+// Adoption: a new parent whose own way up ends at the root, nearest first;
+// otherwise the orphan leaves its tree and frees its children. Orphans
+// nearest the roots go first, so that those below them find their old ways
+// up again rather than leaving the tree.
+template <class C>
+void tree_search<C>::adopt() {
+    const arc* A = g_.arcs.data();
+    const std::int32_t* first = g_.first.data();
+    tree_node* nd = nodes_.data();
+    std::reverse(orphans_.begin(), orphans_.end());
+    if (++time_ == std::numeric_limits<std::int32_t>::max()) {
+        for (std::int32_t u = 0; u < n_; ++u) nd[u].stamp = 0;
+        time_ = 1;
+    }
+    const std::int32_t time = time_;
+    std::int32_t head = head_, last = last_;
+    for (std::size_t o = 0; o < orphans_.size(); ++o) {
+        const std::int32_t x = orphans_[o];
+        const bool sink = nd[x].sink;
+        const std::int32_t xe = first[x + 1];
+        ticks_.tick(1 + xe - first[x]);  // its arcs; the ways up end at stamped nodes
+        std::int32_t best = -1, best_dist = std::numeric_limits<std::int32_t>::max();
+        for (std::int32_t a = first[x]; a < xe; ++a) {
+            if (!((sink ? A[a].cap : A[A[a].sister].cap) > 0)) continue;
+            const std::int32_t q = A[a].head;
+            if (nd[q].parent == no_parent || nd[q].sink != sink) continue;
+            std::int32_t dist = 0, j = q;
+            bool rooted;
+            for (;;) {
+                tree_node& J = nd[j];
+                if (J.stamp == time) {
+                    dist += J.dist;
+                    rooted = true;
+                    break;
+                }
+                ++dist;
+                if (J.parent == terminal) {
+                    J.stamp = time;
+                    J.dist = 1;
+                    rooted = true;
+                    break;
+                }
+                if (J.parent == orphan) {
+                    rooted = false;
+                    break;
+                }
+                j = A[J.parent].head;
+            }
+            if (!rooted) continue;
+            if (dist < best_dist) {
+                best = a;
+                best_dist = dist;
+            }
+            for (j = q; nd[j].stamp != time; j = A[nd[j].parent].head) {
+                nd[j].stamp = time;
+                nd[j].dist = dist--;
+            }
+        }
+        if (best >= 0) {
+            nd[x].parent = best;
+            nd[x].stamp = time;
+            nd[x].dist = best_dist + 1;
+            continue;
+        }
+        for (std::int32_t a = first[x]; a < xe; ++a) {
+            const std::int32_t q = A[a].head;
+            tree_node& Q = nd[q];
+            if (Q.parent == no_parent || Q.sink != sink) continue;
+            if ((sink ? A[a].cap : A[A[a].sister].cap) > 0) activate(nd, head, last, q);
+            if (Q.parent >= 0 && A[Q.parent].head == x) make_orphan(q);
+        }
+        nd[x].parent = no_parent;
+    }
+    head_ = head;
+    last_ = last;
+    orphans_.clear();
+}
+
+template <class C>
+void tree_search<C>::maximise() {
+    const C* term = g_.terminal.data();
+    tree_node* nd = nodes_.data();
+    for (std::int32_t v = 0; v < n_; ++v) {
         nd[v] = tree_node{no_parent, -1, 0, 0, 0};
         if (term[v] != 0) {
             nd[v].parent = terminal;
             nd[v].sink = term[v] < 0;
             nd[v].dist = 1;
-            activate(v);
+            activate(nd, head_, last_, v);
         }
     }
-
-    std::vector<std::int32_t> orphans;
-    auto make_orphan = [&](std::int32_t v) {
-        nd[v].parent = orphan;
-        orphans.push_back(v);
-    };
-    std::int32_t time = 0;
     std::int32_t current = -1;  // grows again after its augmentation
-    interrupt::countdown ticks;
-
     for (;;) {
         std::int32_t p = -1;
         if (current >= 0) {
@@ -251,170 +448,28 @@ void maximise(tree_network<C>& g) {
             current = -1;
         }
         if (p < 0 && (p = next_active()) < 0) break;
-
-        // Growth: join the free neighbours; stop at the other tree.
-        std::int32_t join = -1;  // arc from s's tree into t's
-        const tree_node P = nd[p];
-        const std::int32_t end = first[p + 1];
-        ticks.tick(1 + end - first[p]);
-        if (!P.sink) {
-            for (std::int32_t a = first[p]; a < end; ++a) {
-                if (!(A[a].cap > 0)) continue;
-                tree_node& Q = nd[A[a].head];
-                if (Q.parent == no_parent) {
-                    Q = tree_node{A[a].sister, Q.next, P.stamp, P.dist + 1, 0};
-                    activate(A[a].head);
-                } else if (Q.sink) {
-                    join = a;
-                    break;
-                } else if (Q.stamp <= P.stamp && Q.dist > P.dist) {
-                    Q.parent = A[a].sister;
-                    Q.stamp = P.stamp;
-                    Q.dist = P.dist + 1;
-                }
-            }
-        } else {
-            for (std::int32_t a = first[p]; a < end; ++a) {
-                const std::int32_t b = A[a].sister;
-                if (!(A[b].cap > 0)) continue;
-                tree_node& Q = nd[A[a].head];
-                if (Q.parent == no_parent) {
-                    Q = tree_node{b, Q.next, P.stamp, P.dist + 1, 1};
-                    activate(A[a].head);
-                } else if (!Q.sink) {
-                    join = b;
-                    break;
-                } else if (Q.stamp <= P.stamp && Q.dist > P.dist) {
-                    Q.parent = b;
-                    Q.stamp = P.stamp;
-                    Q.dist = P.dist + 1;
-                }
-            }
-        }
+        const std::int32_t join = grow(p);
         if (join < 0) continue;  // p is passive now
         nd[p].next = p;          // active, though not queued
         current = p;
-
-        // Augmentation along s ~> tail(join) -> head(join) ~> t.
-        const std::int32_t ms = A[A[join].sister].head, mt = A[join].head;
-        C d = A[join].cap;
-        std::int32_t v;
-        for (v = ms; nd[v].parent != terminal; v = A[nd[v].parent].head)
-            d = std::min(d, A[A[nd[v].parent].sister].cap);
-        d = std::min(d, term[v]);
-        for (v = mt; nd[v].parent != terminal; v = A[nd[v].parent].head)
-            d = std::min(d, A[nd[v].parent].cap);
-        d = std::min(d, static_cast<C>(-term[v]));
-
-        A[join].cap -= d;
-        A[A[join].sister].cap += d;
-        for (v = ms;;) {
-            const std::int32_t e = nd[v].parent;
-            if (e == terminal) {
-                if ((term[v] -= d) == 0) make_orphan(v);
-                break;
-            }
-            A[e].cap += d;
-            const std::int32_t up = A[e].head;
-            if ((A[A[e].sister].cap -= d) == 0) make_orphan(v);
-            v = up;
-        }
-        for (v = mt;;) {
-            const std::int32_t e = nd[v].parent;
-            if (e == terminal) {
-                if ((term[v] += d) == 0) make_orphan(v);
-                break;
-            }
-            A[A[e].sister].cap += d;
-            const std::int32_t up = A[e].head;
-            if ((A[e].cap -= d) == 0) make_orphan(v);
-            v = up;
-        }
-        g.flow += d;
-
-        // Adoption: a new parent whose own way up ends at the root, nearest
-        // first; otherwise the orphan leaves its tree and frees its children.
-        // Orphans nearest the roots go first, so that those below them find
-        // their old ways up again rather than leaving the tree.
-        std::reverse(orphans.begin(), orphans.end());
-        if (++time == std::numeric_limits<std::int32_t>::max()) {
-            for (std::int32_t u = 0; u < n; ++u) nd[u].stamp = 0;
-            time = 1;
-        }
-        for (std::size_t o = 0; o < orphans.size(); ++o) {
-            const std::int32_t x = orphans[o];
-            const bool sink = nd[x].sink;
-            const std::int32_t xe = first[x + 1];
-            ticks.tick(1 + xe - first[x]);  // its arcs; the ways up end at stamped nodes
-            std::int32_t best = -1, best_dist = std::numeric_limits<std::int32_t>::max();
-            for (std::int32_t a = first[x]; a < xe; ++a) {
-                if (!((sink ? A[a].cap : A[A[a].sister].cap) > 0)) continue;
-                const std::int32_t q = A[a].head;
-                if (nd[q].parent == no_parent || nd[q].sink != sink) continue;
-                std::int32_t dist = 0, j = q;
-                bool rooted;
-                for (;;) {
-                    tree_node& J = nd[j];
-                    if (J.stamp == time) {
-                        dist += J.dist;
-                        rooted = true;
-                        break;
-                    }
-                    ++dist;
-                    if (J.parent == terminal) {
-                        J.stamp = time;
-                        J.dist = 1;
-                        rooted = true;
-                        break;
-                    }
-                    if (J.parent == orphan) {
-                        rooted = false;
-                        break;
-                    }
-                    j = A[J.parent].head;
-                }
-                if (!rooted) continue;
-                if (dist < best_dist) {
-                    best = a;
-                    best_dist = dist;
-                }
-                for (j = q; nd[j].stamp != time; j = A[nd[j].parent].head) {
-                    nd[j].stamp = time;
-                    nd[j].dist = dist--;
-                }
-            }
-            if (best >= 0) {
-                nd[x].parent = best;
-                nd[x].stamp = time;
-                nd[x].dist = best_dist + 1;
-                continue;
-            }
-            for (std::int32_t a = first[x]; a < xe; ++a) {
-                const std::int32_t q = A[a].head;
-                tree_node& Q = nd[q];
-                if (Q.parent == no_parent || Q.sink != sink) continue;
-                if ((sink ? A[a].cap : A[A[a].sister].cap) > 0) activate(q);
-                if (Q.parent >= 0 && A[Q.parent].head == x) make_orphan(q);
-            }
-            nd[x].parent = no_parent;
-        }
-        orphans.clear();
+        augment(join);
+        adopt();
     }
 }
 
-// The platform's side on the residual network: reachable from s, or
-// reaching t.
-template <class C>
+// One side of the cut on the residual network: reaching t (sink) or
+// reachable from s.
+template <bool sink, class C>
 void label(const tree_network<C>& g, std::int32_t s, std::int32_t t, std::vector<unsigned char>& labels) {
     const std::size_t n = g.terminal.size();
     const auto* A = g.arcs.data();
     labels.assign(n, 0);
     std::vector<std::int32_t> queue(n);
     std::size_t head = 0, tail = 0;
-    const std::int32_t root = labels_sink_side ? t : s;
+    const std::int32_t root = sink ? t : s;
     labels[root] = 1;
     for (std::size_t v = 0; v < n; ++v)
-        if (labels_sink_side ? g.terminal[v] < 0 : g.terminal[v] > 0) {
+        if (sink ? g.terminal[v] < 0 : g.terminal[v] > 0) {
             labels[v] = 1;
             queue[tail++] = static_cast<std::int32_t>(v);
         }
@@ -425,7 +480,7 @@ void label(const tree_network<C>& g, std::int32_t s, std::int32_t t, std::vector
         for (std::int32_t a = g.first[u]; a < g.first[u + 1]; ++a) {
             const std::int32_t w = A[a].head;
             if (labels[w]) continue;
-            if ((labels_sink_side ? A[A[a].sister].cap : A[a].cap) > 0) {
+            if ((sink ? A[A[a].sister].cap : A[a].cap) > 0) {
                 labels[w] = 1;
                 queue[tail++] = w;
             }
@@ -434,25 +489,29 @@ void label(const tree_network<C>& g, std::int32_t s, std::int32_t t, std::vector
 }
 
 template <class C, class Value>
-whole_result solve(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
-                   std::int32_t s, std::int32_t t, std::int64_t limit, std::vector<unsigned char>& labels) {
+search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
+                   std::int32_t s, std::int32_t t, cut_side side, std::int64_t limit,
+                   std::vector<unsigned char>& labels) {
     tree_network<C> g;
     build(g, n, jc, ir, value, s, t, limit);
-    maximise(g);
+    tree_search<C>(g).maximise();
     // The limit exceeds every cut without infinite arcs: a flow reaching it
     // crosses one made of infinite arcs only.
-    if (g.flow >= limit) return whole_result{whole_outcome::unbounded, infinity};
-    label(g, s, t, labels);
-    return whole_result{whole_outcome::finished, static_cast<double>(g.flow)};
+    if (g.flow >= limit) return search_tree_result{search_tree_outcome::unbounded, infinity};
+    if (side == cut_side::sink)
+        label<true>(g, s, t, labels);
+    else
+        label<false>(g, s, t, labels);
+    return search_tree_result{search_tree_outcome::finished, static_cast<double>(g.flow)};
 }
 
 template <class Value>
-whole_result dispatch(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
-                      std::int32_t s, std::int32_t t, std::vector<unsigned char>& labels) {
+search_tree_result dispatch(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
+                      std::int32_t s, std::int32_t t, cut_side side, std::vector<unsigned char>& labels) {
     labels.clear();
     census c;
     if (!take_census(n, jc, ir, value, static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(t), c))
-        return whole_result{whole_outcome::declined, 0.0};
+        return search_tree_result{search_tree_outcome::declined, 0.0};
     // Without a path of infinite arcs the maximum flow is at most the
     // finite sum (cut at what s reaches through infinite arcs) and at most
     // each trivial cut.
@@ -460,21 +519,13 @@ whole_result dispatch(std::uint64_t n, const std::uint64_t* jc, const std::uint6
     const std::int64_t limit = static_cast<std::int64_t>(bound) + 1;
     // A pair of opposite arcs holds up to 2 * limit.
     if (limit <= std::numeric_limits<std::int32_t>::max() / 2)
-        return solve<std::int32_t>(n, jc, ir, value, s, t, limit, labels);
-    return solve<std::int64_t>(n, jc, ir, value, s, t, limit, labels);
+        return solve<std::int32_t>(n, jc, ir, value, s, t, side, limit, labels);
+    return solve<std::int64_t>(n, jc, ir, value, s, t, side, limit, labels);
 }
 
 }  // namespace
 
-bool search_trees_pay(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, std::int32_t s,
-                      std::int32_t t) {
-    std::uint64_t at_terminals = jc[t + 1] - jc[t];
-    const std::uint64_t row = static_cast<std::uint64_t>(s);
-    for (std::uint64_t k = 0; k < jc[n]; ++k) at_terminals += ir[k] == row;
-    return at_terminals >= n / 16;
-}
-
-std::int64_t whole_network_arcs(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+std::int64_t search_tree_network_arcs(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                 const double* values, std::int32_t s, std::int32_t t) {
     auto value = [values](std::uint64_t k) { return values[k]; };
     census c;
@@ -490,16 +541,16 @@ std::int64_t whole_network_arcs(std::uint64_t n, const std::uint64_t* jc, const 
     return static_cast<std::int64_t>(g.arcs.size());
 }
 
-whole_result whole_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                           const double* values, std::int32_t s, std::int32_t t,
-                           std::vector<unsigned char>& labels) {
-    return dispatch(n, jc, ir, [values](std::uint64_t k) { return values[k]; }, s, t, labels);
+search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                                       const double* values, std::int32_t s, std::int32_t t, cut_side side,
+                                       std::vector<unsigned char>& labels) {
+    return dispatch(n, jc, ir, [values](std::uint64_t k) { return values[k]; }, s, t, side, labels);
 }
 
-whole_result whole_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                           const unsigned char* logicals, std::int32_t s, std::int32_t t,
-                           std::vector<unsigned char>& labels) {
-    return dispatch(n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, s, t,
+search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                                       const unsigned char* logicals, std::int32_t s, std::int32_t t,
+                                       cut_side side, std::vector<unsigned char>& labels) {
+    return dispatch(n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, s, t, side,
                     labels);
 }
 
