@@ -80,14 +80,17 @@ void compare(benchmark::State& state, const char* name, double n, Kernel kernel)
     state.counters["kernel_ratio"] = kernelTime / warmTime;
     state.counters["fill_ms"] = 1e3 * fillTime / it;
     state.counters["warm_fill_ms"] = 1e3 * warmTime / it;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRows * kColumns * sizeof(double)));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * kRows * kColumns * sizeof(double)));
 }
 
 void ListSubsets_28_8(benchmark::State& state) {
-    compare(state, "listSubsets", 28, [](double* out) { combinations::fillSubsets(28, kRows, kColumns, out); });
+    compare(state, "listSubsets", 28,
+            [](double* out) { combinations::fillSubsets(28, kRows, kColumns, out); });
 }
 void ListMultisets_21_8(benchmark::State& state) {
-    compare(state, "listMultisets", 21, [](double* out) { combinations::fillMultisets(21, kRows, kColumns, out); });
+    compare(state, "listMultisets", 21,
+            [](double* out) { combinations::fillMultisets(21, kRows, kColumns, out); });
 }
 
 BENCHMARK(ListSubsets_28_8)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -145,7 +145,8 @@ problem layered() {
             for (std::uint64_t j : next)
                 arcs.push_back({1 + l * width + i, 1 + (l + 1) * width + j, double(cap(rng))});
         }
-    for (std::uint64_t i = 0; i < width; ++i) arcs.push_back({1 + (layers - 1) * width + i, t, double(cap(rng))});
+    for (std::uint64_t i = 0; i < width; ++i)
+        arcs.push_back({1 + (layers - 1) * width + i, t, double(cap(rng))});
     return {toSparse(n, arcs), scalar(1), scalar(double(n))};
 }
 
@@ -175,9 +176,12 @@ struct matrix_view {
 
 matrix_view view(const problem& p) {
     const mxArray* c = p.capacity.get();
-    return {mxGetN(c), reinterpret_cast<const std::uint64_t*>(mxGetJc(c)),
-            reinterpret_cast<const std::uint64_t*>(mxGetIr(c)), mxGetPr(c),
-            static_cast<int>(mxGetScalar(p.s.get())) - 1, static_cast<int>(mxGetScalar(p.t.get())) - 1};
+    return {mxGetN(c),
+            reinterpret_cast<const std::uint64_t*>(mxGetJc(c)),
+            reinterpret_cast<const std::uint64_t*>(mxGetIr(c)),
+            mxGetPr(c),
+            static_cast<int>(mxGetScalar(p.s.get())) - 1,
+            static_cast<int>(mxGetScalar(p.t.get())) - 1};
 }
 
 // The stored value of entry (i, j), or 0.
@@ -323,8 +327,8 @@ void compare(benchmark::State& state, const problem& p, const std::vector<method
         }
         for (method how : others) {
             const outcome o = run_apart(how, p);
-            if (o.val != call.val || (how == method::procedure && (!sameBits(o.val, call.val) ||
-                                                                    o.labels != call.labels))) {
+            if (o.val != call.val ||
+                (how == method::procedure && (!sameBits(o.val, call.val) || o.labels != call.labels))) {
                 state.SkipWithError("a method disagrees with the call");
                 return;
             }

@@ -80,9 +80,8 @@ Array randomGraph(std::uint64_t n, std::uint64_t arcs) {
         const std::uint64_t a = node(rng), b = node(rng);
         if (a != b) e.push_back({a, b, cap(rng)});
     }
-    std::sort(e.begin(), e.end(), [](const Entry& x, const Entry& y) {
-        return x.col != y.col ? x.col < y.col : x.row < y.row;
-    });
+    std::sort(e.begin(), e.end(),
+              [](const Entry& x, const Entry& y) { return x.col != y.col ? x.col < y.col : x.row < y.row; });
     e.erase(std::unique(e.begin(), e.end(),
                         [](const Entry& x, const Entry& y) { return x.col == y.col && x.row == y.row; }),
             e.end());
@@ -190,8 +189,9 @@ void compare(benchmark::State& state, const char* name, int nlhs, const std::vec
     state.counters["ratio"] = median(pairs);
     state.counters["best_ratio"] = *std::min_element(with.begin(), with.end()) / best;
     state.counters["ms_without"] = 1e3 * best;
-    state.counters["instructions_ratio"] =
-        instructions.read() < 0 ? 0.0 : median(instructionsWith) / median(instructionsWithout);
+    state.counters["instructions_ratio"] = instructions.read() < 0
+                                               ? 0.0
+                                               : median(instructionsWith) / median(instructionsWithout);
     state.counters["looks"] = static_cast<double>(looks);
     state.counters["ms_per_look"] = looks ? 1e3 * best / static_cast<double>(looks) : 0.0;
 }

@@ -23,9 +23,9 @@ namespace {
 using namespace testing_arrays;
 using Clock = std::chrono::steady_clock;
 
-const std::uint64_t denseCount = 100000000;    // 10^8 elements
-const std::uint64_t sparseCols = 1000000;      // 10^6 columns
-const std::uint64_t perColumn = 10;            // 10^7 stored entries
+const std::uint64_t denseCount = 100000000;  // 10^8 elements
+const std::uint64_t sparseCols = 1000000;    // 10^6 columns
+const std::uint64_t perColumn = 10;          // 10^7 stored entries
 
 const mxArray* denseMatrix() {
     static Array a = [] {
@@ -120,17 +120,15 @@ void compare(benchmark::State& state, const char* name, const mxArray* input, Re
 
 void BM_MatrixMagnitudeDense(benchmark::State& state) {
     const mxArray* a = denseMatrix();
-    compare(state, "matrixMagnitude", a, [a] {
-        benchmark::DoNotOptimize(plainSumSquares(mxGetPr(a), mxGetNumberOfElements(a)));
-    });
+    compare(state, "matrixMagnitude", a,
+            [a] { benchmark::DoNotOptimize(plainSumSquares(mxGetPr(a), mxGetNumberOfElements(a))); });
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(denseCount));
 }
 
 void BM_MatrixMagnitudeSparse(benchmark::State& state) {
     const mxArray* a = sparseMatrix();
-    compare(state, "matrixMagnitude", a, [a] {
-        benchmark::DoNotOptimize(plainSumSquares(mxGetPr(a), mxGetJc(a)[mxGetN(a)]));
-    });
+    compare(state, "matrixMagnitude", a,
+            [a] { benchmark::DoNotOptimize(plainSumSquares(mxGetPr(a), mxGetJc(a)[mxGetN(a)])); });
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sparseCols * perColumn));
 }
 

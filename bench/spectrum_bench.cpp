@@ -68,8 +68,8 @@ struct Direct {
         const lapack_int n = b, lwork = work.size(), liwork = iwork.size();
         for (std::size_t k = 0; k < count; ++k) {
             lapack_int info = 0;
-            dsyevd_(&jobz, &uplo, &n, &a[k * b * b], &n, &w[k * b], work.data(), &lwork,
-                    iwork.data(), &liwork, &info, 1, 1);
+            dsyevd_(&jobz, &uplo, &n, &a[k * b * b], &n, &w[k * b], work.data(), &lwork, iwork.data(),
+                    &liwork, &info, 1, 1);
         }
         benchmark::DoNotOptimize(a.data());
         benchmark::ClobberMemory();
@@ -86,8 +86,7 @@ void directFresh(const double* input, std::size_t b, std::size_t count) {
     const char jobz = 'V', uplo = 'U';
     for (std::size_t k = 0; k < count; ++k) {
         lapack_int info = 0;
-        dsyevd_(&jobz, &uplo, &n, a + k * b * b, &n, w + k * b, work, &lwork, iwork, &liwork,
-                &info, 1, 1);
+        dsyevd_(&jobz, &uplo, &n, a + k * b * b, &n, w + k * b, work, &lwork, iwork, &liwork, &info, 1, 1);
     }
     benchmark::DoNotOptimize(a);
     benchmark::ClobberMemory();

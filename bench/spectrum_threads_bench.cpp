@@ -71,8 +71,8 @@ std::vector<Case> cases(const std::string& which) {
     }
     for (std::size_t n : orders) {
         // The largest tenth of the spectrum, by index.
-        Case c{"selectSpectrum n=" + std::to_string(n) + " (top n/10)", "selectSpectrum", {},
-               2e-10 * n * n * n};
+        Case c{
+            "selectSpectrum n=" + std::to_string(n) + " (top n/10)", "selectSpectrum", {}, 2e-10 * n * n * n};
         c.inputs.push_back(full(n, n, symmetric(n, 1, 8)));
         c.inputs.push_back(scalar(static_cast<double>(n - n / 10 + 1)));
         c.inputs.push_back(scalar(static_cast<double>(n)));
@@ -82,9 +82,10 @@ std::vector<Case> cases(const std::string& which) {
     const std::pair<std::size_t, std::size_t> blocks[] = {{3, 100000}, {10, 10000}, {30, 1000}};
     for (auto [b, count] : blocks) {
         if (which == "select") break;
-        Case c{"blockSpectrum " + std::to_string(count) + " x " + std::to_string(b) + "x" +
-                   std::to_string(b),
-               "blockSpectrum", {}, count * lapack_threads::block_seconds(b, 'V')};
+        Case c{"blockSpectrum " + std::to_string(count) + " x " + std::to_string(b) + "x" + std::to_string(b),
+               "blockSpectrum",
+               {},
+               count * lapack_threads::block_seconds(b, 'V')};
         c.inputs.push_back(full(b, b * count, symmetric(b, count, 9)));
         c.inputs.push_back(full(1, count, std::vector<double>(count, static_cast<double>(b))));
         out.push_back(std::move(c));
@@ -127,8 +128,7 @@ bool same_bits(const standin::CallResult& a, const standin::CallResult& b) {
         const mxArray* y = b.out(i);
         if (!x || !y) return false;
         const std::size_t n = mxGetNumberOfElements(x);
-        if (n != mxGetNumberOfElements(y) ||
-            std::memcmp(mxGetPr(x), mxGetPr(y), n * sizeof(double)) != 0)
+        if (n != mxGetNumberOfElements(y) || std::memcmp(mxGetPr(x), mxGetPr(y), n * sizeof(double)) != 0)
             return false;
     }
     return true;
@@ -179,8 +179,10 @@ void run(const char* mode, const std::string& which) {
                 }
                 best[i] = std::min(best[i], t);
                 if (std::string(c.plugin) == "blockSpectrum") {
-                    if (counts[i] == 1 && r == 0) reference = std::move(res);
-                    else if (r > 0 || j > 1) bits = bits && same_bits(reference, res);
+                    if (counts[i] == 1 && r == 0)
+                        reference = std::move(res);
+                    else if (r > 0 || j > 1)
+                        bits = bits && same_bits(reference, res);
                 }
             }
         }

@@ -47,8 +47,8 @@ inline bool truncateToCount(double x, std::uint64_t& out) {
 
 // The checks common to both gateways, in their order: input count, output
 // count, class, shape, then n and k read from the first elements.
-inline void readSizes(const char* function, int nlhs, int nrhs, const mxArray* prhs[],
-                      std::uint64_t& n, std::uint64_t& k) {
+inline void readSizes(const char* function, int nlhs, int nrhs, const mxArray* prhs[], std::uint64_t& n,
+                      std::uint64_t& k) {
     if (nrhs != IN_END) fail(function, "invalidNumInputs", "Two input arguments required.");
     if (nlhs > OUT_MAX) fail(function, "maxlhs", "Too many output arguments.");
     if (!mxIsDouble(prhs[IN_N]) || !mxIsDouble(prhs[IN_K]))
@@ -63,8 +63,7 @@ inline void readSizes(const char* function, int nlhs, int nrhs, const mxArray* p
 // The k-by-count double output, stored in the first slot: refused when the
 // host would wrap its size, then by the memory guard unless the output and
 // the enumerator's vector of k values fit in what is available.
-inline double* createOutput(const char* function, std::uint64_t k, std::uint64_t count,
-                            mxArray* plhs[]) {
+inline double* createOutput(const char* function, std::uint64_t k, std::uint64_t count, mxArray* plhs[]) {
     if (mexapi::wrapsSignedSize(k, count, sizeof(double)))
         fail(function, "outputTooLarge", "Output is too large to create.");
     char id[96];
@@ -73,8 +72,8 @@ inline double* createOutput(const char* function, std::uint64_t k, std::uint64_t
                               .output(mexapi::MemoryNeed::times(k, count), sizeof(double))
                               .scratch(k, sizeof(unsigned int)),
                           id, nullptr);
-    plhs[OUT_C] = mxCreateNumericMatrix(static_cast<mwSize>(k), static_cast<mwSize>(count),
-                                        mxDOUBLE_CLASS, mxREAL);
+    plhs[OUT_C] = mxCreateNumericMatrix(static_cast<mwSize>(k), static_cast<mwSize>(count), mxDOUBLE_CLASS,
+                                        mxREAL);
     return mxGetPr(plhs[OUT_C]);
 }
 

@@ -14,8 +14,8 @@ namespace flow {
 // True when the entries of row s and column t of the n-by-n
 // compressed-sparse-column matrix number at least n / 16 (an entry s -> t
 // counts in both; entries into s and out of t do not). Cost O(entries).
-inline bool search_trees_pay(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, std::int32_t s,
-                             std::int32_t t) {
+inline bool search_trees_pay(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                             std::int32_t s, std::int32_t t) {
     std::uint64_t at_terminals = jc[t + 1] - jc[t];
     const std::uint64_t row = static_cast<std::uint64_t>(s);
     for (std::uint64_t k = 0; k < jc[n]; ++k) at_terminals += ir[k] == row;

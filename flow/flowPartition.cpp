@@ -20,7 +20,8 @@ namespace {
 enum { IN_CAPACITY, IN_S, IN_T, IN_END };
 enum { OUT_VAL, OUT_Z, OUT_END };
 
-const char* const kUnbounded = "The flow is unbounded: CapacityMat has a path of infinite capacities from s to t.";
+const char* const kUnbounded =
+    "The flow is unbounded: CapacityMat has a path of infinite capacities from s to t.";
 const char* const kTooManyEntries = "CapacityMat has too many entries in one node's row and column.";
 
 // A 1-based node number, truncated toward zero, as a 0-based vertex; -1 when
@@ -60,9 +61,7 @@ bool wideCapacities(std::uint64_t stored, Value value) {
 }
 
 // s and t are read with mxGetScalar, which needs a number.
-bool isRealNumber(const mxArray* a) {
-    return (mxIsNumeric(a) || mxIsLogical(a)) && !mxIsComplex(a);
-}
+bool isRealNumber(const mxArray* a) { return (mxIsNumeric(a) || mxIsLogical(a)) && !mxIsComplex(a); }
 
 // The capacity matrix as the kernels read it: entry (i, j) is the arc
 // i -> j; a sparse logical matrix holds bytes, not doubles, and a true
@@ -85,9 +84,10 @@ solved solve(const capacities& c, std::int32_t s, std::int32_t t, bool trees, do
     const flow::cut_side side = mexapi::labelsSinkSide ? flow::cut_side::sink : flow::cut_side::source;
     if (trees) {
         std::vector<unsigned char> labels;
-        const flow::search_tree_result r =
-            c.logicals ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels)
-                       : flow::search_tree_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels);
+        const flow::search_tree_result r = c.logicals ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.logicals,
+                                                                                  s, t, side, labels)
+                                                      : flow::search_tree_min_cut(c.n, c.jc, c.ir, c.values,
+                                                                                  s, t, side, labels);
         if (r.outcome == flow::search_tree_outcome::unbounded) return solved::unbounded;
         if (r.outcome == flow::search_tree_outcome::finished) {
             *val = r.value;
@@ -108,8 +108,10 @@ solved solve(const capacities& c, std::int32_t s, std::int32_t t, bool trees, do
 
 void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- check the call
-    if (nrhs != IN_END) mexErrMsgTxt("[val, Z] = flowPartition(CapacityMat, s, t) requires 3 input arguments.");
-    if (nlhs != OUT_END) mexErrMsgTxt("[val, Z] = flowPartition(CapacityMat, s, t) requires 2 output arguments.");
+    if (nrhs != IN_END)
+        mexErrMsgTxt("[val, Z] = flowPartition(CapacityMat, s, t) requires 3 input arguments.");
+    if (nlhs != OUT_END)
+        mexErrMsgTxt("[val, Z] = flowPartition(CapacityMat, s, t) requires 2 output arguments.");
     const mxArray* capacity = prhs[IN_CAPACITY];
     const mxArray* sArg = prhs[IN_S];
     const mxArray* tArg = prhs[IN_T];
@@ -141,12 +143,10 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- the network, its engine's scratch and the outputs must fit
     {
         const std::uint64_t stored = c.jc[n];
-        const bool wide = trees && (logical ? wideCapacities(stored, [&c](std::uint64_t k) {
-                                        return c.logicals[k] ? 1.0 : 0.0;
-                                    })
-                                            : wideCapacities(stored, [&c](std::uint64_t k) {
-                                                  return c.values[k];
-                                              }));
+        const bool wide = trees &&
+                          (logical ? wideCapacities(
+                                         stored, [&c](std::uint64_t k) { return c.logicals[k] ? 1.0 : 0.0; })
+                                   : wideCapacities(stored, [&c](std::uint64_t k) { return c.values[k]; }));
         mexapi::MemoryNeed need;
         need.scratch(stored, wide ? kBytesPerEntryWide : kBytesPerEntry).scratch(n, kBytesPerNode);
         need.output(1, sizeof(double)).output(n, sizeof(mxLogical));

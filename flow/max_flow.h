@@ -22,8 +22,8 @@
 #ifndef FLOW_MAX_FLOW_H
 #define FLOW_MAX_FLOW_H
 
-#include "network.h"
 #include "../host/interrupt.h"
+#include "network.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +41,7 @@ struct levels {
     std::vector<std::int32_t> dist;   // -1: not reached
     std::vector<std::int32_t> order;  // labelled vertices, breadth-first
     std::size_t count = 0;
-    interrupt::countdown ticks;       // the host's interrupt, asked every few ms of work
+    interrupt::countdown ticks;  // the host's interrupt, asked every few ms of work
     explicit levels(std::int32_t n) : dist(n, -1), order(n) {}
 };
 

@@ -27,7 +27,8 @@ void check_reachability_to(const network& g, unsigned char* labels, std::int32_t
 
 // The labelling of one side of the cut on a residual network: from s for
 // the source side, to t for the sink side.
-inline void label_cut(const network& g, unsigned char* labels, std::int32_t s, std::int32_t t, cut_side side) {
+inline void label_cut(const network& g, unsigned char* labels, std::int32_t s, std::int32_t t,
+                      cut_side side) {
     if (side == cut_side::sink)
         check_reachability_to(g, labels, t);
     else

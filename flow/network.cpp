@@ -10,8 +10,7 @@
 
 namespace flow {
 
-network::network(const std::vector<std::int64_t>& room)
-    : first(room.size() + 1), size(room.size(), 0) {
+network::network(const std::vector<std::int64_t>& room) : first(room.size() + 1), size(room.size(), 0) {
     std::int64_t total = 0;
     for (std::size_t u = 0; u < room.size(); ++u) {
         first[u] = total;
@@ -45,8 +44,7 @@ std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::uint64_
 }
 
 template <class Capacity>
-bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-          Capacity capacity) {
+bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Capacity capacity) {
     // List u receives one arc per entry of row u and one per entry of column u.
     std::vector<std::int64_t> room(n, 0);
     interrupt::countdown ticks;
@@ -103,13 +101,13 @@ bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint6
 
 }  // namespace
 
-bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc,
-                         const std::uint64_t* ir, const double* values) {
+bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                         const double* values) {
     return fill(g, n, jc, ir, [values](std::uint64_t k) { return values[k]; });
 }
 
-bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc,
-                         const std::uint64_t* ir, const unsigned char* logicals) {
+bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                         const unsigned char* logicals) {
     return fill(g, n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; });
 }
 

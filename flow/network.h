@@ -98,10 +98,10 @@ constexpr std::int64_t max_list_length = 2147483647;
 // capacity 1 and a stored false capacity 0. Returns false, leaving g empty,
 // when some list would exceed max_list_length arcs.
 // Preconditions: n <= 2147483647, ir[k] < n. Cost: O(n + stored entries).
-bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc,
-                         const std::uint64_t* ir, const double* values);
-bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc,
-                         const std::uint64_t* ir, const unsigned char* logicals);
+bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                         const double* values);
+bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                         const unsigned char* logicals);
 
 // True when t can be reached from s along arcs of capacity +Inf alone, that
 // is when the maximum s-t flow is unbounded. Cost: O(n + arcs).

@@ -1,7 +1,7 @@
 #include "search_trees.h"
 
-#include "network.h"
 #include "../host/interrupt.h"
+#include "network.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@ namespace flow {
 
 namespace {
 
-constexpr double exact_below = 9007199254740992.0;  // 2^53
+constexpr double exact_below = 9007199254740992.0;              // 2^53
 constexpr std::uint64_t most_entries = std::uint64_t(1) << 30;  // arc positions stay 32-bit
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
@@ -82,8 +82,8 @@ bool take_census(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* 
 // Builds g from the matrix with every capacity cut to `limit`, which exceeds
 // the capacity of some cut (so of every minimum cut) and so changes none.
 template <class C, class Value>
-void build(tree_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-           Value value, std::int32_t s, std::int32_t t, std::int64_t limit) {
+void build(tree_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
+           std::int32_t s, std::int32_t t, std::int64_t limit) {
     auto capped = [limit](double v) {
         return v >= static_cast<double>(limit) ? limit : static_cast<std::int64_t>(v);
     };
@@ -126,7 +126,8 @@ void build(tree_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const s
         out_cap.resize(in_node.size());
         std::vector<std::int32_t> at(out_first.begin(), out_first.end() - 1);
         for (std::int32_t j = 0; j < vertices; ++j) {
-            if (j % 1024 == 0) ticks.tick(columns_work(n, jc, static_cast<std::uint64_t>(j), 4));  // scattered writes
+            if (j % 1024 == 0)
+                ticks.tick(columns_work(n, jc, static_cast<std::uint64_t>(j), 4));  // scattered writes
             for (std::int32_t k = in_first[j]; k < in_first[j + 1]; ++k) {
                 const std::int32_t p = at[in_node[k]]++;
                 out_node[p] = j;
@@ -154,9 +155,9 @@ void build(tree_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const s
         while (p < pe && in_node[p] < v) ++p;
         while (q < qe && out_node[q] < v) ++q;
         while (p < pe || q < qe) {
-            const std::int32_t w = q == qe ? in_node[p]
-                                 : p == pe ? out_node[q]
-                                           : std::min(in_node[p], out_node[q]);
+            const std::int32_t w = q == qe   ? in_node[p]
+                                   : p == pe ? out_node[q]
+                                             : std::min(in_node[p], out_node[q]);
             std::int64_t forward = 0, backward = 0;
             for (; q < qe && out_node[q] == w; ++q) forward = add(forward, out_cap[q]);
             for (; p < pe && in_node[p] == w; ++p) backward = add(backward, in_cap[p]);
@@ -317,8 +318,7 @@ void tree_search<C>::augment(std::int32_t join) {
     for (v = ms; nd[v].parent != terminal; v = A[nd[v].parent].head)
         d = std::min(d, A[A[nd[v].parent].sister].cap);
     d = std::min(d, term[v]);
-    for (v = mt; nd[v].parent != terminal; v = A[nd[v].parent].head)
-        d = std::min(d, A[nd[v].parent].cap);
+    for (v = mt; nd[v].parent != terminal; v = A[nd[v].parent].head) d = std::min(d, A[nd[v].parent].cap);
     d = std::min(d, static_cast<C>(-term[v]));
 
     A[join].cap -= d;
@@ -490,8 +490,8 @@ void label(const tree_network<C>& g, std::int32_t s, std::int32_t t, std::vector
 
 template <class C, class Value>
 search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
-                   std::int32_t s, std::int32_t t, cut_side side, std::int64_t limit,
-                   std::vector<unsigned char>& labels) {
+                         std::int32_t s, std::int32_t t, cut_side side, std::int64_t limit,
+                         std::vector<unsigned char>& labels) {
     tree_network<C> g;
     build(g, n, jc, ir, value, s, t, limit);
     tree_search<C>(g).maximise();
@@ -507,7 +507,8 @@ search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::ui
 
 template <class Value>
 search_tree_result dispatch(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
-                      std::int32_t s, std::int32_t t, cut_side side, std::vector<unsigned char>& labels) {
+                            std::int32_t s, std::int32_t t, cut_side side,
+                            std::vector<unsigned char>& labels) {
     labels.clear();
     census c;
     if (!take_census(n, jc, ir, value, static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(t), c))
@@ -526,10 +527,11 @@ search_tree_result dispatch(std::uint64_t n, const std::uint64_t* jc, const std:
 }  // namespace
 
 std::int64_t search_tree_network_arcs(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                                const double* values, std::int32_t s, std::int32_t t) {
+                                      const double* values, std::int32_t s, std::int32_t t) {
     auto value = [values](std::uint64_t k) { return values[k]; };
     census c;
-    if (!take_census(n, jc, ir, value, static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(t), c)) return -1;
+    if (!take_census(n, jc, ir, value, static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(t), c))
+        return -1;
     const std::int64_t limit = static_cast<std::int64_t>(std::min({c.finite, c.out_of_s, c.into_t})) + 1;
     if (limit <= std::numeric_limits<std::int32_t>::max() / 2) {
         tree_network<std::int32_t> g;
@@ -544,14 +546,15 @@ std::int64_t search_tree_network_arcs(std::uint64_t n, const std::uint64_t* jc, 
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                        const double* values, std::int32_t s, std::int32_t t, cut_side side,
                                        std::vector<unsigned char>& labels) {
-    return dispatch(n, jc, ir, [values](std::uint64_t k) { return values[k]; }, s, t, side, labels);
+    return dispatch(
+        n, jc, ir, [values](std::uint64_t k) { return values[k]; }, s, t, side, labels);
 }
 
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                        const unsigned char* logicals, std::int32_t s, std::int32_t t,
                                        cut_side side, std::vector<unsigned char>& labels) {
-    return dispatch(n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, s, t, side,
-                    labels);
+    return dispatch(
+        n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, s, t, side, labels);
 }
 
 }  // namespace flow

@@ -44,17 +44,17 @@ struct search_tree_result {
 // entries are stored. Preconditions: n <= 2147483647, ir[k] < n, s != t, both
 // below n. Cost: O(n + entries) to build, then the augmentations.
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                                   const double* values, std::int32_t s, std::int32_t t, cut_side side,
-                                   std::vector<unsigned char>& labels);
+                                       const double* values, std::int32_t s, std::int32_t t, cut_side side,
+                                       std::vector<unsigned char>& labels);
 // The same for a logical matrix: a stored true is capacity 1.
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                                   const unsigned char* logicals, std::int32_t s, std::int32_t t,
-                                   cut_side side, std::vector<unsigned char>& labels);
+                                       const unsigned char* logicals, std::int32_t s, std::int32_t t,
+                                       cut_side side, std::vector<unsigned char>& labels);
 
 // Only the conversion of search_tree_min_cut: builds the compact network and
 // returns its arc count, or -1 where search_tree_min_cut declines. For measuring.
 std::int64_t search_tree_network_arcs(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                                const double* values, std::int32_t s, std::int32_t t);
+                                      const double* values, std::int32_t s, std::int32_t t);
 
 }  // namespace flow
 

@@ -21,8 +21,7 @@ inline double firstDouble(const mxArray* a, const char* invalid) {
 // The first element of field `name` of record element 0, which must exist
 // (else the call ends with `missing`) and be a non-empty full real double
 // array (else `invalid`).
-inline double fieldDouble(const mxArray* record, const char* name, const char* missing,
-                          const char* invalid) {
+inline double fieldDouble(const mxArray* record, const char* name, const char* missing, const char* invalid) {
     const mxArray* field = mxGetField(record, 0, name);
     if (!field) mexErrMsgTxt(missing);
     return firstDouble(field, invalid);

@@ -1,7 +1,7 @@
 // The exported entry of every plug-in. The gateway's own code is mexGateway;
 // what each host needs around it lives here, once.
-#include "mexapi.h"
 #include "interrupt.h"
+#include "mexapi.h"
 
 #if defined(MEXAPI_HOST_OCTAVE)
 #  include <octave/quit.h>
@@ -39,8 +39,7 @@ bool hostInterruptPending() {
 #  define MEXAPI_EXPORT __attribute__((visibility("default")))
 #endif
 
-extern "C" MEXAPI_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                          const mxArray* prhs[]) {
+extern "C" MEXAPI_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 #if defined(MEXAPI_HOST_OCTAVE)
     // Octave 7 ends its whole process when a C++ exception leaves the entry.
     // Octave's own errors (mexErrMsgTxt) travel as execution_exception and
@@ -80,8 +79,7 @@ extern "C" MEXAPI_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
 // export; Linux hosts read the symbol version "MEX" of mexFunction instead.
 // MATLAB's own mex command links its definition into every plug-in, so only
 // the stand-in build defines it here.
-extern "C" MEXAPI_EXPORT void mexfilerequiredapiversion(unsigned int* release,
-                                                        unsigned int* api) {
+extern "C" MEXAPI_EXPORT void mexfilerequiredapiversion(unsigned int* release, unsigned int* api) {
 #  if defined(_WIN32)
     *release = 0x2018a;
 #  else

@@ -230,7 +230,8 @@ inline void cgroupHeadroom(const LimitedCgroups::Entry& cgroup, std::uint64_t& a
     char file[600], stat[8192];
     std::uint64_t limit = 0, usage = 0, inactive = 0;
     if (!limitAt(cgroup.dir, cgroup.v2, limit)) return;
-    std::snprintf(file, sizeof file, "%s/%s", cgroup.dir, cgroup.v2 ? "memory.current" : "memory.usage_in_bytes");
+    std::snprintf(file, sizeof file, "%s/%s", cgroup.dir,
+                  cgroup.v2 ? "memory.current" : "memory.usage_in_bytes");
     if (!number(file, usage)) return;
     std::snprintf(file, sizeof file, "%s/memory.stat", cgroup.dir);
     if (readFile(file, stat, sizeof stat))
@@ -252,8 +253,8 @@ inline void linuxAvailable(std::uint64_t& available) {
         // statm: size resident shared text lib data dirty, in pages.
         unsigned long long pages[6] = {};
         if (readFile("/proc/self/statm", text, sizeof text) &&
-            std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &pages[0], &pages[1], &pages[2],
-                        &pages[3], &pages[4], &pages[5]) == 6) {
+            std::sscanf(text, "%llu %llu %llu %llu %llu %llu", &pages[0], &pages[1], &pages[2], &pages[3],
+                        &pages[4], &pages[5]) == 6) {
             const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
             const std::uint64_t size = pages[0] * page, inData = pages[5] * page;
             if (limitAs) lower(available, as.rlim_cur > size ? as.rlim_cur - size : 0);

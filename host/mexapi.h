@@ -46,9 +46,7 @@ namespace mexapi {
 // through these so that sizes are unsigned 64-bit everywhere in our code.
 inline std::uint64_t rows(const mxArray* a) { return static_cast<std::uint64_t>(mxGetM(a)); }
 inline std::uint64_t cols(const mxArray* a) { return static_cast<std::uint64_t>(mxGetN(a)); }
-inline std::uint64_t numel(const mxArray* a) {
-    return static_cast<std::uint64_t>(mxGetNumberOfElements(a));
-}
+inline std::uint64_t numel(const mxArray* a) { return static_cast<std::uint64_t>(mxGetNumberOfElements(a)); }
 
 // Column pointers and row indices of a sparse array as unsigned 64-bit values.
 // All three hosts store them as 64-bit integers.

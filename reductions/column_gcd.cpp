@@ -49,7 +49,8 @@ void column_gcd(std::uint64_t n, const std::uint64_t* jc, const double* values, 
         std::uint64_t k = jc[c];
         for (; k < end && end - k > chunk;) {
             ticks.tick(2 * chunk);
-            for (const std::uint64_t stop = k + chunk; k < stop; ++k) g = gcd(truncate_to_int32(values[k]), g);
+            for (const std::uint64_t stop = k + chunk; k < stop; ++k)
+                g = gcd(truncate_to_int32(values[k]), g);
         }
         for (; k < end; ++k) g = gcd(truncate_to_int32(values[k]), g);
         out[c] = (g != 0) ? static_cast<double>(g) : 1.0;

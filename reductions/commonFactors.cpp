@@ -1,8 +1,8 @@
 // g = commonFactors(S): for each column of a real sparse double matrix, the
 // greatest common divisor of its stored values truncated to 32-bit integers;
 // 1 for a column that stores nothing or only values that truncate to 0.
-#include "mexapi.h"
 #include "column_gcd.h"
+#include "mexapi.h"
 
 #include <cstdint>
 
@@ -15,7 +15,8 @@ enum { OUT_G, OUT_MAX = 2 };
 
 void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- check the call
-    if (nrhs != IN_END) mexErrMsgIdAndTxt("MATLAB:factorScan:invalidNumInputs", "One input argument required.");
+    if (nrhs != IN_END)
+        mexErrMsgIdAndTxt("MATLAB:factorScan:invalidNumInputs", "One input argument required.");
     if (nlhs > OUT_MAX) mexErrMsgIdAndTxt("MATLAB:factorScan:maxlhs", "Too many output arguments.");
     const mxArray* s = prhs[IN_S];
     if (!mxIsDouble(s))

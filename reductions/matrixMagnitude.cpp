@@ -32,6 +32,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     plhs[OUT_R] = mxCreateDoubleMatrix(1, 1, mxREAL);
 
     // ---- sum
-    const double sum = jc ? reductions::sum_squares_sparse(n, jc, values) : reductions::sum_squares_dense(m, n, values);
+    const double sum = jc ? reductions::sum_squares_sparse(n, jc, values)
+                          : reductions::sum_squares_dense(m, n, values);
     mxGetPr(plhs[OUT_R])[0] = std::sqrt(sum);
 }

@@ -116,8 +116,8 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     double* work = static_cast<double*>(mxCalloc(workers * plan.lwork, sizeof(double)));
     lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(workers * plan.liwork, sizeof(lapack_int)));
     std::memcpy(mxGetPr(vectors), mxGetPr(packed), count * sizeof(double));
-    sym_eigen_blocks(mxGetPr(sizes), mexapi::numel(sizes), jobz, mxGetPr(vectors), w, work,
-                     plan.lwork, iwork, plan.liwork, plan.workers);
+    sym_eigen_blocks(mxGetPr(sizes), mexapi::numel(sizes), jobz, mxGetPr(vectors), w, work, plan.lwork, iwork,
+                     plan.liwork, plan.workers);
     mxFree(iwork);
     mxFree(work);
     mexapi::releaseEigenvalues(values, w);

@@ -29,8 +29,8 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (!mexapi::isRealDouble(A)) mexErrMsgTxt("spectrumOf: matrix must be real double.");
     char jobz = 'V';
     if (nrhs == 2) {
-        const double flag =
-            mexapi::firstDouble(prhs[IN_FLAG], "spectrumOf: flag must be a non-empty real double array.");
+        const double flag = mexapi::firstDouble(prhs[IN_FLAG],
+                                                "spectrumOf: flag must be a non-empty real double array.");
         if (!mexapi::wantsVectors(flag)) jobz = 'N';
     }
     if (!upper_triangle_finite(mxGetPr(A), n))

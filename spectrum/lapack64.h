@@ -24,17 +24,16 @@ extern "C" {
 
 // gfortran passes the length of each CHARACTER argument as a hidden size_t
 // after the last ordinary argument; every one-letter argument has length 1.
-void dsyevd_(const char* jobz, const char* uplo, const lapack_int* n, double* a,
-             const lapack_int* lda, double* w, double* work, const lapack_int* lwork,
-             lapack_int* iwork, const lapack_int* liwork, lapack_int* info,
-             std::size_t jobz_len, std::size_t uplo_len);
+void dsyevd_(const char* jobz, const char* uplo, const lapack_int* n, double* a, const lapack_int* lda,
+             double* w, double* work, const lapack_int* lwork, lapack_int* iwork, const lapack_int* liwork,
+             lapack_int* info, std::size_t jobz_len, std::size_t uplo_len);
 
-void dsyevx_(const char* jobz, const char* range, const char* uplo, const lapack_int* n,
-             double* a, const lapack_int* lda, const double* vl, const double* vu,
-             const lapack_int* il, const lapack_int* iu, const double* abstol, lapack_int* m,
-             double* w, double* z, const lapack_int* ldz, double* work, const lapack_int* lwork,
-             lapack_int* iwork, lapack_int* ifail, lapack_int* info, std::size_t jobz_len,
-             std::size_t range_len, std::size_t uplo_len);
+void dsyevx_(const char* jobz, const char* range, const char* uplo, const lapack_int* n, double* a,
+             const lapack_int* lda, const double* vl, const double* vu, const lapack_int* il,
+             const lapack_int* iu, const double* abstol, lapack_int* m, double* w, double* z,
+             const lapack_int* ldz, double* work, const lapack_int* lwork, lapack_int* iwork,
+             lapack_int* ifail, lapack_int* info, std::size_t jobz_len, std::size_t range_len,
+             std::size_t uplo_len);
 
 #if defined(SPECTRUM_OPENBLAS)
 // The library's thread count (lapack_threads.cpp sets it around each call).

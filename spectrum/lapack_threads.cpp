@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -207,18 +207,18 @@ int process_threads() {
 
 namespace {
 
-thread_local int tl_member = 0;     // omp_get_thread_num
-thread_local int tl_team = 1;       // omp_get_num_threads
-thread_local int tl_parallel = 0;   // inside a region, or a SerialHere thread
+thread_local int tl_member = 0;    // omp_get_thread_num
+thread_local int tl_team = 1;      // omp_get_num_threads
+thread_local int tl_parallel = 0;  // inside a region, or a SerialHere thread
 
 std::atomic<int> g_max_threads{1};  // omp_get_max_threads
 
 void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
+#  if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
-#else
+#  else
     std::this_thread::yield();
-#endif
+#  endif
 }
 
 // Waits before sleeping: a region follows the previous one within
@@ -238,8 +238,7 @@ public:
         }
         if (spins_++ == 1000) start_ = std::chrono::steady_clock::now();
         std::this_thread::yield();
-        return (spins_ & 15) != 0 ||
-               std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(1);
+        return (spins_ & 15) != 0 || std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(1);
     }
 
 private:
@@ -362,7 +361,7 @@ int g_buffers = 1;  // the most threads the library was told about
 // Threads whose new buffers (fresh: those beyond the `mapped` ones already
 // there) and stacks fit in well under half of the address space left.
 int address_space_limit(int want, int mapped) {
-#if defined(__linux__)
+#  if defined(__linux__)
     rlimit r{};
     if (getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return want;
     long pages = 0;
@@ -375,10 +374,10 @@ int address_space_limit(int want, int mapped) {
     int k = want;
     while (k > 1 && std::max(0, k - mapped) * kBufferBytes + (k - 1) * kStackBytes > room) --k;
     return k;
-#else
+#  else
     (void)mapped;
     return want;
-#endif
+#  endif
 }
 
 }  // namespace

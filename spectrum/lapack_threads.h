@@ -18,10 +18,10 @@ namespace lapack_threads {
 
 // What the rule looks at, read once per call.
 struct Machine {
-    int cores = 1;  // cores this process may run on (its affinity mask)
-    int idle = 1;   // of those, how many are not busy with other work now
-    int cap = 0;    // the user's OPENBLAS_NUM_THREADS / OMP_NUM_THREADS; 0: none
-    int forced = 0; // MEXTOOLBOX_LAPACK_THREADS (benchmarks); 0: the rule decides
+    int cores = 1;   // cores this process may run on (its affinity mask)
+    int idle = 1;    // of those, how many are not busy with other work now
+    int cap = 0;     // the user's OPENBLAS_NUM_THREADS / OMP_NUM_THREADS; 0: none
+    int forced = 0;  // MEXTOOLBOX_LAPACK_THREADS (benchmarks); 0: the rule decides
 };
 
 // The machine now: affinity mask, the user's settings and, with load, the

@@ -52,14 +52,15 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (n > 0 && !(vu > vl))
             mexErrMsgTxt("windowSpectrum: upper bound must be greater than lower bound.");
     } else if (range == 'I') {
-        const double lower =
-            mexapi::firstDouble(prhs[IN_LOWER], "windowSpectrum: lower index must be a real double value.");
-        const double upper =
-            mexapi::firstDouble(prhs[IN_UPPER], "windowSpectrum: upper index must be a real double value.");
+        const double lower = mexapi::firstDouble(prhs[IN_LOWER],
+                                                 "windowSpectrum: lower index must be a real double value.");
+        const double upper = mexapi::firstDouble(prhs[IN_UPPER],
+                                                 "windowSpectrum: upper index must be a real double value.");
         if (n > 0 && !truncated_index(lower, 1, order, il))
             mexErrMsgTxt("windowSpectrum: lower index must lie between 1 and the matrix order.");
         if (n > 0 && !truncated_index(upper, il, order, iu))
-            mexErrMsgTxt("windowSpectrum: upper index must lie between the lower index and the matrix order.");
+            mexErrMsgTxt(
+                "windowSpectrum: upper index must lie between the lower index and the matrix order.");
     }
     // The solver takes an infinite or NaN tolerance and returns vectors that
     // are not orthonormal.
@@ -105,15 +106,12 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     double* w = mexapi::eigenvalueStore(W, n);
     const lapack_int lwork = dsyevx_work_length(order);
     double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
-    lapack_int* iwork =
-        static_cast<lapack_int*>(mxCalloc(dsyevx_iwork_length(order), sizeof(lapack_int)));
-    lapack_int* ifail =
-        static_cast<lapack_int*>(mxCalloc(dsyevx_ifail_length(order), sizeof(lapack_int)));
+    lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(dsyevx_iwork_length(order), sizeof(lapack_int)));
+    lapack_int* ifail = static_cast<lapack_int*>(mxCalloc(dsyevx_ifail_length(order), sizeof(lapack_int)));
     double* a = static_cast<double*>(mxCalloc(n * n, sizeof(double)));
     std::memcpy(a, mxGetPr(A), n * n * sizeof(double));
     lapack_int m = 0;
-    sym_eigen_select(order, range, vl, vu, il, iu, abstol, a, w, mxGetPr(Z), work, lwork, iwork,
-                     ifail, &m);
+    sym_eigen_select(order, range, vl, vu, il, iu, abstol, a, w, mxGetPr(Z), work, lwork, iwork, ifail, &m);
     mxFree(a);
     mxFree(ifail);
     mxFree(iwork);

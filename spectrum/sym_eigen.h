@@ -36,8 +36,8 @@ constexpr lapack_int dsyevx_ifail_length(lapack_int n) { return n; }
 // Requires n >= 1, lwork >= sym_eigen_all_work_length(n, jobz), liwork >=
 // sym_eigen_all_iwork_length(n, jobz).
 // Returns the solver's INFO. Cost O(n^3).
-lapack_int sym_eigen_all(lapack_int n, char jobz, double* a, double* w, double* work,
-                         lapack_int lwork, lapack_int* iwork, lapack_int liwork);
+lapack_int sym_eigen_all(lapack_int n, char jobz, double* a, double* w, double* work, lapack_int lwork,
+                         lapack_int* iwork, lapack_int liwork);
 
 // Selected eigenpairs of the symmetric n-by-n matrix whose upper triangle a
 // holds (a is destroyed): range 'A' all, 'V' those in (vl, vu], 'I' the il-th
@@ -47,10 +47,9 @@ lapack_int sym_eigen_all(lapack_int n, char jobz, double* a, double* w, double* 
 // call with JOBZ 'V'.
 // Requires n >= 1, vl < vu for 'V', 1 <= il <= iu <= n for 'I', and
 // workspaces of the dsyevx_*_length(n) lengths. Returns the solver's INFO.
-lapack_int sym_eigen_select(lapack_int n, char range, double vl, double vu, lapack_int il,
-                            lapack_int iu, double abstol, double* a, double* w, double* z,
-                            double* work, lapack_int lwork, lapack_int* iwork,
-                            lapack_int* ifail, lapack_int* m);
+lapack_int sym_eigen_select(lapack_int n, char range, double vl, double vu, lapack_int il, lapack_int iu,
+                            double abstol, double* a, double* w, double* z, double* work, lapack_int lwork,
+                            lapack_int* iwork, lapack_int* ifail, lapack_int* m);
 
 // RANGE letter for a selection code given as a double, truncated toward
 // zero: 2 is 'V' (by value), 3 is 'I' (by index), anything else, NaN and
@@ -125,8 +124,7 @@ inline std::size_t sym_eigen_blocks_scratch_bytes(const BlockPlan& plan) {
 // Requires every size valid for block_order and >= 0 after truncation, a
 // holding their squares' sum of elements, w their sum, and lwork, liwork at
 // least block_*_length(largest order, jobz).
-void sym_eigen_blocks(const double* sizes, std::size_t count, char jobz, double* a, double* w,
-                      double* work, lapack_int lwork, lapack_int* iwork, lapack_int liwork,
-                      int workers = 1);
+void sym_eigen_blocks(const double* sizes, std::size_t count, char jobz, double* a, double* w, double* work,
+                      lapack_int lwork, lapack_int* iwork, lapack_int liwork, int workers = 1);
 
 #endif

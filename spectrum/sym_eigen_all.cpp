@@ -1,8 +1,8 @@
 #include "lapack_threads.h"
 #include "sym_eigen.h"
 
-lapack_int sym_eigen_all(lapack_int n, char jobz, double* a, double* w, double* work,
-                         lapack_int lwork, lapack_int* iwork, lapack_int liwork) {
+lapack_int sym_eigen_all(lapack_int n, char jobz, double* a, double* w, double* work, lapack_int lwork,
+                         lapack_int* iwork, lapack_int liwork) {
     const char uplo = 'U';
     const lapack_int lda = n;
     lapack_int info = 0;

@@ -57,9 +57,8 @@ BlockPlan sym_eigen_blocks_plan(const double* sizes, std::size_t count, char job
     return p;
 }
 
-void sym_eigen_blocks(const double* sizes, std::size_t count, char jobz, double* a, double* w,
-                      double* work, lapack_int lwork, lapack_int* iwork, lapack_int liwork,
-                      int workers) {
+void sym_eigen_blocks(const double* sizes, std::size_t count, char jobz, double* a, double* w, double* work,
+                      lapack_int lwork, lapack_int* iwork, lapack_int liwork, int workers) {
     // Every call runs single-threaded, also on the caller's thread.
     lapack_threads::SerialHere serial;
     if (workers <= 1) {

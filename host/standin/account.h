@@ -29,8 +29,8 @@ Account& account();
 
 // ---- the simulated interrupt (utIsInterruptPending)
 struct Interrupt {
-    std::size_t after = 0;   // the poll of the next call that reports it; 0: none
-    std::size_t polls = 0;   // polls in the current call
+    std::size_t after = 0;  // the poll of the next call that reports it; 0: none
+    std::size_t polls = 0;  // polls in the current call
     bool pending = false;
 };
 

@@ -20,21 +20,21 @@ struct ArrayDeleter {
 using Array = std::unique_ptr<mxArray, ArrayDeleter>;
 
 enum class Outcome {
-    returned,   // the entry returned; outputs hold the filled slots
-    hostError,  // mexErrMsgTxt / mexErrMsgIdAndTxt or a host failure (memory, size)
-    exception,  // a standard exception left the entry; message is its what()
+    returned,     // the entry returned; outputs hold the filled slots
+    hostError,    // mexErrMsgTxt / mexErrMsgIdAndTxt or a host failure (memory, size)
+    exception,    // a standard exception left the entry; message is its what()
     interrupted,  // the host's interrupt was pending when the call ended with an error
-    unknown     // something else was thrown
+    unknown       // something else was thrown
 };
 
 struct CallResult {
     Outcome outcome = Outcome::returned;
-    std::string identifier;            // host errors only; empty for mexErrMsgTxt
-    std::string message;               // host errors and exceptions
-    std::vector<Array> outputs;        // exactly max(nlhs, 1) slots; empty after an error
-    std::size_t strayArrays = 0;       // arrays created in the call, neither in a slot nor destroyed
-    std::size_t strayBlocks = 0;       // mxCalloc/mxMalloc blocks still held when the call ended
-    std::size_t polls = 0;             // times the call asked utIsInterruptPending
+    std::string identifier;       // host errors only; empty for mexErrMsgTxt
+    std::string message;          // host errors and exceptions
+    std::vector<Array> outputs;   // exactly max(nlhs, 1) slots; empty after an error
+    std::size_t strayArrays = 0;  // arrays created in the call, neither in a slot nor destroyed
+    std::size_t strayBlocks = 0;  // mxCalloc/mxMalloc blocks still held when the call ended
+    std::size_t polls = 0;        // times the call asked utIsInterruptPending
 
     bool ok() const { return outcome == Outcome::returned; }
     const mxArray* out(std::size_t i) const { return i < outputs.size() ? outputs[i].get() : nullptr; }

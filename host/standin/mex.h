@@ -113,8 +113,7 @@ STANDIN_API mxArray* mxGetField(const mxArray* a, mwIndex index, const char* nam
 STANDIN_API mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c);
 STANDIN_API mxArray* mxCreateDoubleScalar(double v);
 STANDIN_API mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity c);
-STANDIN_API mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID cls,
-                                          mxComplexity c);
+STANDIN_API mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID cls, mxComplexity c);
 STANDIN_API mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n);
 STANDIN_API mxArray* mxCreateLogicalArray(mwSize ndim, const mwSize* dims);
 STANDIN_API mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity c);

@@ -19,13 +19,13 @@ struct mxArray_tag {
     bool isComplex = false;
     bool isSparse = false;
     std::vector<mwSize> dims{0, 0};
-    void* pr = nullptr;   // numeric, logical or char data; sparse values
-    void* pi = nullptr;   // imaginary data, null when real
+    void* pr = nullptr;  // numeric, logical or char data; sparse values
+    void* pi = nullptr;  // imaginary data, null when real
     mwIndex* ir = nullptr;
     mwIndex* jc = nullptr;
     mwSize nzmax = 0;
-    std::vector<std::string> fieldNames;   // records
-    std::vector<mxArray*> fieldValues;     // element-major: [element * fields + field]
+    std::vector<std::string> fieldNames;  // records
+    std::vector<mxArray*> fieldValues;    // element-major: [element * fields + field]
 };
 
 using libmx::Account;
@@ -67,11 +67,16 @@ std::size_t elementSize(mxClassID cls) {
         case mxCHAR_CLASS: return sizeof(mxChar);
         case mxDOUBLE_CLASS: return 8;
         case mxSINGLE_CLASS: return 4;
-        case mxINT8_CLASS: case mxUINT8_CLASS: return 1;
-        case mxINT16_CLASS: case mxUINT16_CLASS: return 2;
-        case mxINT32_CLASS: case mxUINT32_CLASS: return 4;
-        case mxINT64_CLASS: case mxUINT64_CLASS: return 8;
-        case mxSTRUCT_CLASS: case mxCELL_CLASS: return sizeof(mxArray*);
+        case mxINT8_CLASS:
+        case mxUINT8_CLASS: return 1;
+        case mxINT16_CLASS:
+        case mxUINT16_CLASS: return 2;
+        case mxINT32_CLASS:
+        case mxUINT32_CLASS: return 4;
+        case mxINT64_CLASS:
+        case mxUINT64_CLASS: return 8;
+        case mxSTRUCT_CLASS:
+        case mxCELL_CLASS: return sizeof(mxArray*);
         default: return 0;
     }
 }
@@ -236,8 +241,7 @@ double mxGetScalar(const mxArray* a) {
 
 int mxGetNumberOfFields(const mxArray* a) { return static_cast<int>(a->fieldNames.size()); }
 const char* mxGetFieldNameByNumber(const mxArray* a, int n) {
-    return n >= 0 && static_cast<std::size_t>(n) < a->fieldNames.size() ? a->fieldNames[n].c_str()
-                                                                        : nullptr;
+    return n >= 0 && static_cast<std::size_t>(n) < a->fieldNames.size() ? a->fieldNames[n].c_str() : nullptr;
 }
 
 mxArray* mxGetField(const mxArray* a, mwIndex index, const char* name) {
@@ -258,11 +262,13 @@ mxArray* mxCreateDoubleScalar(double v) {
     return a;
 }
 mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity c) {
-    if (!isNumericClass(cls)) standin::raise("MATLAB:array:invalidClass", "Invalid class for a numeric array.");
+    if (!isNumericClass(cls))
+        standin::raise("MATLAB:array:invalidClass", "Invalid class for a numeric array.");
     return createNumeric({m, n}, cls, c);
 }
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID cls, mxComplexity c) {
-    if (!isNumericClass(cls)) standin::raise("MATLAB:array:invalidClass", "Invalid class for a numeric array.");
+    if (!isNumericClass(cls))
+        standin::raise("MATLAB:array:invalidClass", "Invalid class for a numeric array.");
     return createNumeric(std::vector<mwSize>(dims, dims + ndim), cls, c);
 }
 mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n) { return createNumeric({m, n}, mxLOGICAL_CLASS, mxREAL); }

@@ -43,8 +43,7 @@ inline Array row(const std::vector<double>& values) { return full(1, values.size
 inline Array scalar(double v) { return Array(mxCreateDoubleScalar(v)); }
 inline Array empty(mwSize m = 0, mwSize n = 0) { return full(m, n); }
 
-inline Array complexFull(mwSize m, mwSize n, const std::vector<double>& re,
-                         const std::vector<double>& im) {
+inline Array complexFull(mwSize m, mwSize n, const std::vector<double>& re, const std::vector<double>& im) {
     Array a(mxCreateDoubleMatrix(m, n, mxCOMPLEX));
     std::copy(re.begin(), re.end(), mxGetPr(a.get()));
     std::copy(im.begin(), im.end(), mxGetPi(a.get()));
@@ -67,9 +66,15 @@ Array numeric(mxClassID cls, mwSize m, mwSize n, const std::vector<T>& values) {
                 std::min<std::size_t>(values.size() * sizeof(T), m * n * mxGetElementSize(a.get())));
     return a;
 }
-inline Array single(mwSize m, mwSize n, const std::vector<float>& v) { return numeric(mxSINGLE_CLASS, m, n, v); }
-inline Array int32(mwSize m, mwSize n, const std::vector<std::int32_t>& v) { return numeric(mxINT32_CLASS, m, n, v); }
-inline Array uint8(mwSize m, mwSize n, const std::vector<std::uint8_t>& v) { return numeric(mxUINT8_CLASS, m, n, v); }
+inline Array single(mwSize m, mwSize n, const std::vector<float>& v) {
+    return numeric(mxSINGLE_CLASS, m, n, v);
+}
+inline Array int32(mwSize m, mwSize n, const std::vector<std::int32_t>& v) {
+    return numeric(mxINT32_CLASS, m, n, v);
+}
+inline Array uint8(mwSize m, mwSize n, const std::vector<std::uint8_t>& v) {
+    return numeric(mxUINT8_CLASS, m, n, v);
+}
 
 inline Array logical(mwSize m, mwSize n, const std::vector<bool>& values = {}) {
     Array a(mxCreateLogicalMatrix(m, n));
@@ -106,9 +111,8 @@ inline Array sparse(mwSize m, mwSize n, std::vector<Entry> entries, bool isCompl
 
 // Sparse logical m-by-n with true at the given positions.
 inline Array sparseLogical(mwSize m, mwSize n, std::vector<std::pair<mwIndex, mwIndex>> at) {
-    std::sort(at.begin(), at.end(), [](auto& a, auto& b) {
-        return std::tie(a.second, a.first) < std::tie(b.second, b.first);
-    });
+    std::sort(at.begin(), at.end(),
+              [](auto& a, auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
     Array a(mxCreateSparseLogicalMatrix(m, n, at.size()));
     mwIndex* jc = mxGetJc(a.get());
     mwIndex* ir = mxGetIr(a.get());
