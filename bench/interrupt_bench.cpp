@@ -95,30 +95,6 @@ Array column(std::uint64_t n, std::uint64_t period) {
     return a;
 }
 
-Array boundaries(std::uint64_t n, std::uint64_t groups) {
-    Array a(mxCreateDoubleMatrix(groups + 1, 1, mxREAL));
-    double* p = mxGetPr(a.get());
-    for (std::uint64_t k = 0; k <= groups; ++k) p[k] = double(n / groups * k);
-    p[groups] = double(n);
-    return a;
-}
-
-// n-by-n sparse, `perColumn` stored multiples of 6 in each column.
-Array multiples(std::uint64_t n, std::uint64_t perColumn) {
-    Array a(mxCreateSparse(n, n, n * perColumn, mxREAL));
-    mwIndex* jc = mxGetJc(a.get());
-    mwIndex* ir = mxGetIr(a.get());
-    double* pr = mxGetPr(a.get());
-    for (std::uint64_t j = 0; j < n; ++j) {
-        jc[j + 1] = (j + 1) * perColumn;
-        for (std::uint64_t r = 0; r < perColumn; ++r) {
-            ir[j * perColumn + r] = r;
-            pr[j * perColumn + r] = double(6 * (r + j % 5 + 1) * 7919);
-        }
-    }
-    return a;
-}
-
 // Instructions retired in user space by this thread, or -1 if unavailable.
 class InstructionCounter {
 public:
@@ -240,7 +216,7 @@ void GroupIsoFit_1e7_1e5Groups(benchmark::State& state) {
     std::vector<Array> in;
     in.push_back(column(10000000, 1000));
     in.push_back(column(10000000, 7));
-    in.push_back(boundaries(10000000, 100000));
+    in.push_back(groupBoundaries(10000000, 100000));
     compare(state, "groupIsoFit", 2, in);
 }
 
@@ -252,7 +228,7 @@ void MatrixMagnitude_Dense_5e7(benchmark::State& state) {
 
 void CommonFactors_1e6Columns_1e7Stored(benchmark::State& state) {
     std::vector<Array> in;
-    in.push_back(multiples(1000000, 10));
+    in.push_back(sparseMultiples(1000000, 10, 7919));
     compare(state, "commonFactors", 1, in);
 }
 

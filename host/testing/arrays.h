@@ -162,6 +162,35 @@ std::vector<const mxArray*> args(const A&... a) {
     return {a.get()...};
 }
 
+// Large inputs built in place, for calls that run long (interrupt tests and
+// benchmarks):
+// zero-based boundaries of `groups` groups of n / groups elements, the
+// last one ending at n (groupIsoFit's I);
+inline Array groupBoundaries(std::uint64_t n, std::uint64_t groups) {
+    Array a(mxCreateDoubleMatrix(groups + 1, 1, mxREAL));
+    double* p = mxGetPr(a.get());
+    for (std::uint64_t k = 0; k <= groups; ++k) p[k] = double(n / groups * k);
+    p[groups] = double(n);
+    return a;
+}
+
+// an n-by-n sparse matrix with `perColumn` stored multiples of 6 (times
+// `factor`) at the top of each column.
+inline Array sparseMultiples(std::uint64_t n, std::uint64_t perColumn, std::uint64_t factor = 1) {
+    Array a(mxCreateSparse(n, n, n * perColumn, mxREAL));
+    mwIndex* jc = mxGetJc(a.get());
+    mwIndex* ir = mxGetIr(a.get());
+    double* pr = mxGetPr(a.get());
+    for (std::uint64_t j = 0; j < n; ++j) {
+        jc[j + 1] = (j + 1) * perColumn;
+        for (std::uint64_t r = 0; r < perColumn; ++r) {
+            ir[j * perColumn + r] = r;
+            pr[j * perColumn + r] = double(6 * (r + j % 5 + 1) * factor);
+        }
+    }
+    return a;
+}
+
 }  // namespace testing_arrays
 
 #endif

@@ -54,30 +54,6 @@ Array ramp(std::uint64_t n) {
     return a;
 }
 
-Array boundaries(std::uint64_t n, std::uint64_t groups) {
-    Array a(mxCreateDoubleMatrix(groups + 1, 1, mxREAL));
-    double* p = mxGetPr(a.get());
-    for (std::uint64_t k = 0; k <= groups; ++k) p[k] = double(n / groups * k);
-    p[groups] = double(n);
-    return a;
-}
-
-// n-by-n sparse with `perColumn` stored values in each column.
-Array columns(std::uint64_t n, std::uint64_t perColumn) {
-    Array a(mxCreateSparse(n, n, n * perColumn, mxREAL));
-    mwIndex* jc = mxGetJc(a.get());
-    mwIndex* ir = mxGetIr(a.get());
-    double* pr = mxGetPr(a.get());
-    for (std::uint64_t j = 0; j < n; ++j) {
-        jc[j + 1] = (j + 1) * perColumn;
-        for (std::uint64_t r = 0; r < perColumn; ++r) {
-            ir[j * perColumn + r] = r;
-            pr[j * perColumn + r] = double(6 * (r + j % 5 + 1));
-        }
-    }
-    return a;
-}
-
 // rows-by-1 sparse with every value stored.
 Array tallSparse(std::uint64_t rows) {
     Array a(mxCreateSparse(rows, 1, rows, mxREAL));
@@ -132,11 +108,11 @@ const std::vector<interrupt_case>& cases() {
         // starts, and the default weights when w is not given.
         {"groupIsoFit, one group", "groupIsoFit", 2, [] { return list(ramp(3000000)); }, 4},
         {"groupIsoFit, 1000 groups", "groupIsoFit", 2,
-         [] { return list(ramp(3000000), ramp(3000000), boundaries(3000000, 1000)); }, 3},
+         [] { return list(ramp(3000000), ramp(3000000), groupBoundaries(3000000, 1000)); }, 3},
         {"matrixMagnitude, one long column", "matrixMagnitude", 1, [] { return list(ramp(4000000)); }},
-        {"matrixMagnitude, sparse", "matrixMagnitude", 1, [] { return list(columns(400000, 10)); }},
+        {"matrixMagnitude, sparse", "matrixMagnitude", 1, [] { return list(sparseMultiples(400000, 10)); }},
         {"matrixMagnitude, one long sparse column", "matrixMagnitude", 1, [] { return list(tallSparse(4000000)); }},
-        {"commonFactors", "commonFactors", 1, [] { return list(columns(400000, 5)); }},
+        {"commonFactors", "commonFactors", 1, [] { return list(sparseMultiples(400000, 5)); }},
         {"commonFactors, one long column", "commonFactors", 1, [] { return list(tallSparse(2000000)); }},
     };
     return all;
