@@ -1,6 +1,6 @@
 #include "CIdxComb.h"
 
-#include "../host/interrupt.h"
+#include "fill_columns.h"
 
 namespace combinations {
 
@@ -46,26 +46,8 @@ void fillSubsets(unsigned int n, unsigned int k, std::uint64_t count, double* ou
     CIdxComb comb;
     comb.Init(2, 1);
     comb.SetSizes(n, k);
-    // Each subset is written before its successor is asked for. Most steps
-    // raise only the last element, so the others are kept as doubles and
-    // converted again only when they change (twice as fast for k = 8).
-    const unsigned int L = k - 1;
-    std::vector<double> prefix(v.begin(), v.begin() + L);
-    // The host's interrupt is asked between runs of 4096 columns.
-    interrupt::countdown ticks;
-    for (std::uint64_t c = 0; c < count;) {
-        const std::uint64_t stop = count - c > 4096 ? c + 4096 : count;
-        ticks.tick(static_cast<std::int64_t>(k * (stop - c)));
-        for (; c < stop; ++c) {
-            for (unsigned int j = 0; j < L; ++j) out[j] = prefix[j];
-            out[L] = v[L];
-            out += k;
-            const bool lastOnly = v[L] < comb.m_maxIdx;
-            if (!comb.GetNextComb(v)) return;
-            if (!lastOnly)
-                for (unsigned int j = 0; j < L; ++j) prefix[j] = v[j];
-        }
-    }
+    fill_columns(k, count, v, comb.m_maxIdx, out,
+                 [&comb](std::vector<unsigned int>& next) { return comb.GetNextComb(next); });
 }
 
 }  // namespace combinations
