@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+using namespace spectrum;
+
 namespace {
 
 using namespace testing_arrays;

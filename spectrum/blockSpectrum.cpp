@@ -33,7 +33,7 @@ Totals sizeTotals(const double* sizes, std::uint64_t count) {
         const double s = sizes[k];
         if (!(s > -1.0)) mexErrMsgTxt("spectrumOf: block sizes must be nonnegative.");
         if (!(s < kOrderLimit + 1.0)) mexErrMsgTxt("spectrumOf: block sizes are too large.");
-        const lapack_int b = block_order(s);
+        const lapack_int b = spectrum::block_order(s);
         if (t.packed > std::numeric_limits<lapack_int>::max() - b * b)
             mexErrMsgTxt("spectrumOf: block sizes are too large.");
         t.packed += b * b;
@@ -47,7 +47,7 @@ Totals sizeTotals(const double* sizes, std::uint64_t count) {
 // are finite. Requires sizes that passed sizeTotals.
 bool blocksFinite(const double* packed, const double* sizes, std::uint64_t count) {
     for (std::uint64_t k = 0; k < count; ++k) {
-        const std::uint64_t b = static_cast<std::uint64_t>(block_order(sizes[k]));
+        const std::uint64_t b = static_cast<std::uint64_t>(spectrum::block_order(sizes[k]));
         if (!upper_triangle_finite(packed, b)) return false;
         packed += b * b;
     }
@@ -84,7 +84,8 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- everything below must fit: both outputs (or the eigenvalues'
     // scratch) and the workspaces for the largest block
     const std::uint64_t total = static_cast<std::uint64_t>(totals.order);
-    const BlockPlan plan = sym_eigen_blocks_plan(mxGetPr(sizes), mexapi::numel(sizes), jobz);
+    const spectrum::BlockPlan plan = spectrum::sym_eigen_blocks_plan(mxGetPr(sizes), mexapi::numel(sizes),
+                                                                     jobz);
     const std::size_t workers = static_cast<std::size_t>(plan.workers);
     {
         mexapi::MemoryNeed need;
@@ -93,7 +94,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             need.output(count == 0 ? 0 : total, sizeof(double));
         else if (count != 0)
             need.scratch(total, sizeof(double));
-        if (count != 0) need.scratch(sym_eigen_blocks_scratch_bytes(plan), 1);
+        if (count != 0) need.scratch(spectrum::sym_eigen_blocks_scratch_bytes(plan), 1);
         mexapi::requireMemory(need, "MATLAB:blockSpectrum:outOfMemory", "spectrumOf");
     }
 
@@ -116,8 +117,8 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     double* work = static_cast<double*>(mxCalloc(workers * plan.lwork, sizeof(double)));
     lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(workers * plan.liwork, sizeof(lapack_int)));
     std::memcpy(mxGetPr(vectors), mxGetPr(packed), count * sizeof(double));
-    sym_eigen_blocks(mxGetPr(sizes), mexapi::numel(sizes), jobz, mxGetPr(vectors), w, work, plan.lwork, iwork,
-                     plan.liwork, plan.workers);
+    spectrum::sym_eigen_blocks(mxGetPr(sizes), mexapi::numel(sizes), jobz, mxGetPr(vectors), w, work,
+                               plan.lwork, iwork, plan.liwork, plan.workers);
     mxFree(iwork);
     mxFree(work);
     mexapi::releaseEigenvalues(values, w);

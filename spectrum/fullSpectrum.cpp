@@ -40,8 +40,8 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // starts), the eigenvalues' scratch when D is not requested, and the
     // workspaces for the job (eigenvalues alone need about 34n doubles)
     const lapack_int order = static_cast<lapack_int>(n);
-    const lapack_int lwork = sym_eigen_all_work_length(order, jobz);
-    const lapack_int liwork = sym_eigen_all_iwork_length(order, jobz);
+    const lapack_int lwork = spectrum::sym_eigen_all_work_length(order, jobz);
+    const lapack_int liwork = spectrum::sym_eigen_all_iwork_length(order, jobz);
     {
         mexapi::MemoryNeed need;
         need.output(mexapi::MemoryNeed::times(n, n), sizeof(double));
@@ -69,7 +69,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
         lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(liwork, sizeof(lapack_int)));
         std::memcpy(mxGetPr(V), mxGetPr(A), n * n * sizeof(double));
-        sym_eigen_all(order, jobz, mxGetPr(V), w, work, lwork, iwork, liwork);
+        spectrum::sym_eigen_all(order, jobz, mxGetPr(V), w, work, lwork, iwork, liwork);
         mxFree(iwork);
         mxFree(work);
         mexapi::releaseEigenvalues(D, w);

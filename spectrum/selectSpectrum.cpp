@@ -40,7 +40,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const double code = mexapi::fieldDouble(options, "range",
                                             "windowSpectrum: options must have a field range.",
                                             "windowSpectrum: options.range must be a real double value.");
-    const char range = selection_range(code);
+    const char range = spectrum::selection_range(code);
     const lapack_int order = static_cast<lapack_int>(n);
     double vl = 0, vu = 0;
     lapack_int il = 0, iu = 0;
@@ -56,9 +56,9 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                                                  "windowSpectrum: lower index must be a real double value.");
         const double upper = mexapi::firstDouble(prhs[IN_UPPER],
                                                  "windowSpectrum: upper index must be a real double value.");
-        if (n > 0 && !truncated_index(lower, 1, order, il))
+        if (n > 0 && !spectrum::truncated_index(lower, 1, order, il))
             mexErrMsgTxt("windowSpectrum: lower index must lie between 1 and the matrix order.");
-        if (n > 0 && !truncated_index(upper, il, order, iu))
+        if (n > 0 && !spectrum::truncated_index(upper, il, order, iu))
             mexErrMsgTxt(
                 "windowSpectrum: upper index must lie between the lower index and the matrix order.");
     }
@@ -80,9 +80,9 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (nlhs >= 3) need.output(1, sizeof(double));
         if (n > 0)
             need.scratch(mexapi::MemoryNeed::times(n, n), sizeof(double))
-                .scratch(dsyevx_work_length(order), sizeof(double))
-                .scratch(dsyevx_iwork_length(order), sizeof(lapack_int))
-                .scratch(dsyevx_ifail_length(order), sizeof(lapack_int));
+                .scratch(spectrum::dsyevx_work_length(order), sizeof(double))
+                .scratch(spectrum::dsyevx_iwork_length(order), sizeof(lapack_int))
+                .scratch(spectrum::dsyevx_ifail_length(order), sizeof(lapack_int));
         mexapi::requireMemory(need, "MATLAB:selectSpectrum:outOfMemory", "windowSpectrum");
     }
 
@@ -104,14 +104,17 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- decompose; the solver refuses order 0, whose outputs are already complete
     if (n == 0) return;
     double* w = mexapi::eigenvalueStore(W, n);
-    const lapack_int lwork = dsyevx_work_length(order);
+    const lapack_int lwork = spectrum::dsyevx_work_length(order);
     double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
-    lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(dsyevx_iwork_length(order), sizeof(lapack_int)));
-    lapack_int* ifail = static_cast<lapack_int*>(mxCalloc(dsyevx_ifail_length(order), sizeof(lapack_int)));
+    lapack_int* iwork = static_cast<lapack_int*>(
+        mxCalloc(spectrum::dsyevx_iwork_length(order), sizeof(lapack_int)));
+    lapack_int* ifail = static_cast<lapack_int*>(
+        mxCalloc(spectrum::dsyevx_ifail_length(order), sizeof(lapack_int)));
     double* a = static_cast<double*>(mxCalloc(n * n, sizeof(double)));
     std::memcpy(a, mxGetPr(A), n * n * sizeof(double));
     lapack_int m = 0;
-    sym_eigen_select(order, range, vl, vu, il, iu, abstol, a, w, mxGetPr(Z), work, lwork, iwork, ifail, &m);
+    spectrum::sym_eigen_select(order, range, vl, vu, il, iu, abstol, a, w, mxGetPr(Z), work, lwork, iwork,
+                               ifail, &m);
     mxFree(a);
     mxFree(ifail);
     mxFree(iwork);

@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+namespace spectrum {
+
 // dsyevd's minimum workspaces for JOBZ = 'V' and order n; they also suffice
 // for JOBZ = 'N' and for every smaller order.
 constexpr lapack_int dsyevd_work_length(lapack_int n) { return 2 * n * n + 6 * n + 1; }
@@ -126,5 +128,7 @@ inline std::size_t sym_eigen_blocks_scratch_bytes(const BlockPlan& plan) {
 // least block_*_length(largest order, jobz).
 void sym_eigen_blocks(const double* sizes, std::size_t count, char jobz, double* a, double* w, double* work,
                       lapack_int lwork, lapack_int* iwork, lapack_int liwork, int workers = 1);
+
+}  // namespace spectrum
 
 #endif

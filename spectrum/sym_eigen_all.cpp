@@ -1,6 +1,8 @@
 #include "lapack_threads.h"
 #include "sym_eigen.h"
 
+namespace spectrum {
+
 lapack_int sym_eigen_all(lapack_int n, char jobz, double* a, double* w, double* work, lapack_int lwork,
                          lapack_int* iwork, lapack_int liwork) {
     const char uplo = 'U';
@@ -32,3 +34,5 @@ lapack_int sym_eigen_all_work_length(lapack_int n, char jobz) {
 lapack_int sym_eigen_all_iwork_length(lapack_int n, char jobz) {
     return jobz == 'V' ? dsyevd_iwork_length(n) : 1;
 }
+
+}  // namespace spectrum

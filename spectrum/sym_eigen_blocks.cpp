@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace spectrum {
+
 namespace {
 
 // A run of consecutive blocks handed to one worker at a time, with the
@@ -108,3 +110,5 @@ void sym_eigen_blocks(const double* sizes, std::size_t count, char jobz, double*
     worker(0);
     for (std::thread& t : threads) t.join();
 }
+
+}  // namespace spectrum

@@ -1,6 +1,8 @@
 #include "lapack_threads.h"
 #include "sym_eigen.h"
 
+namespace spectrum {
+
 lapack_int sym_eigen_select(lapack_int n, char range, double vl, double vu, lapack_int il, lapack_int iu,
                             double abstol, double* a, double* w, double* z, double* work, lapack_int lwork,
                             lapack_int* iwork, lapack_int* ifail, lapack_int* m) {
@@ -14,3 +16,5 @@ lapack_int sym_eigen_select(lapack_int n, char range, double vl, double vu, lapa
             iwork, ifail, &info, 1, 1, 1);
     return info;
 }
+
+}  // namespace spectrum

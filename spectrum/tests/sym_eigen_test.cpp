@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace spectrum;
+
 using namespace eigen_checks;
 
 namespace {
