@@ -98,6 +98,8 @@ Array column(std::uint64_t n, std::uint64_t period) {
 // Instructions retired in user space by this thread, or -1 if unavailable.
 class InstructionCounter {
 public:
+    InstructionCounter(const InstructionCounter&) = delete;
+    InstructionCounter& operator=(const InstructionCounter&) = delete;
     InstructionCounter() {
         perf_event_attr a{};
         a.type = PERF_TYPE_HARDWARE;
@@ -129,6 +131,7 @@ void compare(benchmark::State& state, const char* name, int nlhs, const std::vec
     const standin::Plugin checked(pluginPath(name));
     const standin::Plugin unchecked(std::string(NOPOLL_PLUGIN_DIR) + "/" + name + ".mexa64");
     std::vector<const mxArray*> inputs;
+    inputs.reserve(in.size());
     for (const Array& a : in) inputs.push_back(a.get());
     std::vector<double> with, without, instructionsWith, instructionsWithout;
     std::size_t looks = 0;

@@ -74,7 +74,8 @@ std::vector<Case> cases(const std::string& which) {
         Case c{
             "selectSpectrum n=" + std::to_string(n) + " (top n/10)", "selectSpectrum", {}, 2e-10 * n * n * n};
         c.inputs.push_back(full(n, n, symmetric(n, 1, 8)));
-        c.inputs.push_back(scalar(static_cast<double>(n - n / 10 + 1)));
+        const std::size_t topFirst = n - n / 10 + 1;  // the index of the first of the top n/10
+        c.inputs.push_back(scalar(static_cast<double>(topFirst)));
         c.inputs.push_back(scalar(static_cast<double>(n)));
         c.inputs.push_back(record({{"range", scalar(3)}, {"abstol", scalar(0)}}));
         out.push_back(std::move(c));

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -103,7 +104,7 @@ Machine sample(bool load) {
         if (c > 0) online = static_cast<int>(c);
 #endif
         const double busy = static_cast<double>(least - 1) * m.cores / std::max(online, m.cores);
-        m.idle = std::max(1, m.cores - static_cast<int>(busy + 0.5));
+        m.idle = std::max(1, m.cores - static_cast<int>(std::lround(busy)));
     }
     return m;
 }

@@ -169,7 +169,8 @@ std::vector<const mxArray*> args(const A&... a) {
 inline Array groupBoundaries(std::uint64_t n, std::uint64_t groups) {
     Array a(mxCreateDoubleMatrix(groups + 1, 1, mxREAL));
     double* p = mxGetPr(a.get());
-    for (std::uint64_t k = 0; k <= groups; ++k) p[k] = double(n / groups * k);
+    const std::uint64_t size = n / groups;  // whole groups; the last one takes the rest
+    for (std::uint64_t k = 0; k <= groups; ++k) p[k] = double(size * k);
     p[groups] = double(n);
     return a;
 }

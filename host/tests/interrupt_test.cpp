@@ -120,6 +120,7 @@ const std::vector<interrupt_case>& cases() {
 
 std::vector<const mxArray*> raw(const std::vector<Array>& a) {
     std::vector<const mxArray*> v;
+    v.reserve(a.size());
     for (const Array& x : a) v.push_back(x.get());
     return v;
 }

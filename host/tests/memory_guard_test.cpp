@@ -23,7 +23,7 @@ std::string format(std::uint64_t bytes) {
 }
 
 TEST(MemoryGuard, CountsSaturateInsteadOfWrapping) {
-    EXPECT_EQ(MemoryNeed().output(3, 8).scratch(5, 4).bytes(), 3 * 8 * mexapi::kOutputCopies + 20);
+    EXPECT_EQ(MemoryNeed().output(3, 8).scratch(5, 4).bytes(), std::uint64_t{3} * 8 * mexapi::kOutputCopies + 20);
     EXPECT_EQ(MemoryNeed().output(UINT64_MAX / 4, 8).bytes(), UINT64_MAX);
     EXPECT_EQ(MemoryNeed().scratch(UINT64_MAX / 2, 1).scratch(UINT64_MAX / 2 + 2, 1).bytes(), UINT64_MAX);
     EXPECT_EQ(MemoryNeed::times(0, UINT64_MAX), 0u);
@@ -44,6 +44,8 @@ TEST(MemoryGuard, FiguresInTheMessage) {
 #if defined(__linux__)
 struct FakeTree {
     std::string root;
+    FakeTree(const FakeTree&) = delete;
+    FakeTree& operator=(const FakeTree&) = delete;
     FakeTree() {
         char pattern[] = "/tmp/memory_guard_test.XXXXXX";
         root = mkdtemp(pattern);

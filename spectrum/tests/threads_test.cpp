@@ -39,6 +39,8 @@ int threads_now() {
 // Sets an environment variable for the scope (unsets it for nullptr).
 class Env {
 public:
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
     Env(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, had_ = true;
         if (value)
@@ -86,6 +88,7 @@ TEST(SpectrumThreads, BlocksSameBitsForEveryWorkerCount) {
     Env omp("OMP_NUM_THREADS", nullptr);
     // Many small blocks of mixed orders (0 among them) around two large ones.
     std::vector<std::size_t> orders;
+    orders.reserve(602);
     for (int k = 0; k < 600; ++k) orders.push_back(static_cast<std::size_t>((k * 7) % 41));
     orders.insert(orders.begin() + 100, 700);
     orders.push_back(450);
