@@ -15,6 +15,7 @@
 // use threads). Run with OPENBLAS_NUM_THREADS set to compare thread counts;
 // the label shows it.
 #include "arrays.h"
+#include "random_blocks.h"
 #include "sym_eigen.h"
 
 #include <benchmark/benchmark.h>
@@ -35,19 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
-}
-
-// count symmetric blocks of order b, packed side by side (b-by-count*b).
-std::vector<double> randomBlocks(std::size_t b, std::size_t count, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<double> a(b * b * count);
-    for (std::size_t k = 0; k < count; ++k) {
-        double* blk = &a[k * b * b];
-        for (std::size_t j = 0; j < b; ++j)
-            for (std::size_t i = 0; i <= j; ++i) blk[i + j * b] = blk[j + i * b] = u(gen);
-    }
-    return a;
 }
 
 std::string threadLabel() {

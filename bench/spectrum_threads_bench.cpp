@@ -16,6 +16,7 @@
 // runs blockSpectrum only, select selectSpectrum only, all runs every case (about a quarter of an hour).
 // Prints Markdown tables.
 #include "arrays.h"
+#include "random_blocks.h"
 #include "lapack_threads.h"
 
 #include <signal.h>
@@ -38,18 +39,6 @@ namespace {
 using namespace testing_arrays;
 using Clock = std::chrono::steady_clock;
 
-std::vector<double> symmetric(std::size_t b, std::size_t count, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<double> a(b * b * count);
-    for (std::size_t k = 0; k < count; ++k) {
-        double* blk = &a[k * b * b];
-        for (std::size_t j = 0; j < b; ++j)
-            for (std::size_t i = 0; i <= j; ++i) blk[i + j * b] = blk[j + i * b] = u(gen);
-    }
-    return a;
-}
-
 struct Case {
     std::string name;
     const char* plugin;
@@ -66,14 +55,14 @@ std::vector<Case> cases(const std::string& which) {
     for (std::size_t n : orders) {
         if (!full_wanted) break;
         Case c{"fullSpectrum n=" + std::to_string(n), "fullSpectrum", {}, 2.5e-10 * n * n * n};
-        c.inputs.push_back(full(n, n, symmetric(n, 1, 7)));
+        c.inputs.push_back(full(n, n, randomBlocks(n, 1, 7)));
         out.push_back(std::move(c));
     }
     for (std::size_t n : orders) {
         // The largest tenth of the spectrum, by index.
         Case c{
             "selectSpectrum n=" + std::to_string(n) + " (top n/10)", "selectSpectrum", {}, 2e-10 * n * n * n};
-        c.inputs.push_back(full(n, n, symmetric(n, 1, 8)));
+        c.inputs.push_back(full(n, n, randomBlocks(n, 1, 8)));
         const std::size_t topFirst = n - n / 10 + 1;  // the index of the first of the top n/10
         c.inputs.push_back(scalar(static_cast<double>(topFirst)));
         c.inputs.push_back(scalar(static_cast<double>(n)));
@@ -87,7 +76,7 @@ std::vector<Case> cases(const std::string& which) {
                "blockSpectrum",
                {},
                count * lapack_threads::block_seconds(b, 'V')};
-        c.inputs.push_back(full(b, b * count, symmetric(b, count, 9)));
+        c.inputs.push_back(full(b, b * count, randomBlocks(b, count, 9)));
         c.inputs.push_back(full(1, count, std::vector<double>(count, static_cast<double>(b))));
         out.push_back(std::move(c));
     }
