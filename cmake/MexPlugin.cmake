@@ -20,6 +20,25 @@ if(MEXTOOLBOX_OCTAVE)
   endif()
   execute_process(COMMAND ${MKOCTFILE} -p INCFLAGS OUTPUT_VARIABLE _inc OUTPUT_STRIP_TRAILING_WHITESPACE)
   execute_process(COMMAND ${MKOCTFILE} -p OCTLIBDIR OUTPUT_VARIABLE OCTAVE_LIBDIR OUTPUT_STRIP_TRAILING_WHITESPACE)
+  # Octave 10 and later keep the MEX interface in liboctmex and load a .mex
+  # file only if it exports __octave_mex_soversion__ equal to the soname
+  # version of that library (mkoctfile --mex defines it). Both are read off
+  # the installed Octave here: mkoctfile knows LIBOCTMEX from version 10 on,
+  # and the library's SONAME (liboctmex.so.<n>) gives the number.
+  execute_process(COMMAND ${MKOCTFILE} -p LIBOCTMEX OUTPUT_VARIABLE _octmex
+    RESULT_VARIABLE _octmex_status OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  set(OCTAVE_MEX_SOVERSION "")
+  if(_octmex_status EQUAL 0 AND _octmex MATCHES "octmex")
+    find_program(MEXTOOLBOX_READELF readelf REQUIRED)
+    execute_process(COMMAND ${MEXTOOLBOX_READELF} -d ${OCTAVE_LIBDIR}/liboctmex.so
+      OUTPUT_VARIABLE _dyn RESULT_VARIABLE _dyn_status ERROR_VARIABLE _dyn_error)
+    if(NOT _dyn_status EQUAL 0 OR NOT _dyn MATCHES "Library soname: \\[liboctmex\\.so\\.([0-9]+)\\]")
+      message(FATAL_ERROR "Octave names liboctmex (${_octmex}) but the soname of "
+        "${OCTAVE_LIBDIR}/liboctmex.so could not be read: ${_dyn_error}")
+    endif()
+    set(OCTAVE_MEX_SOVERSION ${CMAKE_MATCH_1})
+    message(STATUS "Octave's MEX library: liboctmex.so.${OCTAVE_MEX_SOVERSION}")
+  endif()
   separate_arguments(_inc UNIX_COMMAND "${_inc}")
   set(OCTAVE_INCLUDE_DIRS "")
   foreach(flag ${_inc})
@@ -27,6 +46,21 @@ if(MEXTOOLBOX_OCTAVE)
     list(APPEND OCTAVE_INCLUDE_DIRS "${d}")
   endforeach()
 endif()
+
+# Every test's TIMEOUT is its time on two cores times a few; builds that run
+# the same tests slower (the sanitizers, memcheck) scale all of them.
+if(MEXTOOLBOX_SANITIZE OR MEXTOOLBOX_FUZZ)
+  set(_scale 4)
+else()
+  set(_scale 1)
+endif()
+set(MEXTOOLBOX_TEST_TIME_SCALE ${_scale} CACHE STRING "Factor applied to every test's TIMEOUT (memcheck: 15)")
+
+# mextoolbox_timeout(<seconds> <test>...): TIMEOUT of the tests, scaled.
+function(mextoolbox_timeout seconds)
+  math(EXPR t "${seconds} * ${MEXTOOLBOX_TEST_TIME_SCALE}")
+  set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${t})
+endfunction()
 
 function(mex_plugin name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBRARIES" ${ARGN})
@@ -55,10 +89,17 @@ function(mex_plugin name)
     target_include_directories(${name}_octave SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIRS})
     target_compile_definitions(${name}_octave PRIVATE MEXAPI_HOST_OCTAVE=1)
     target_link_directories(${name}_octave PRIVATE ${OCTAVE_LIBDIR})
-    target_link_libraries(${name}_octave PRIVATE ${P_LIBRARIES} octinterp octave)
-    target_link_options(${name}_octave PRIVATE -Wl,--version-script=${plugin_map})
+    set(octave_map ${plugin_map})
+    if(OCTAVE_MEX_SOVERSION)
+      target_compile_definitions(${name}_octave PRIVATE MEXAPI_OCTAVE_MEX_SOVERSION=${OCTAVE_MEX_SOVERSION})
+      target_link_libraries(${name}_octave PRIVATE ${P_LIBRARIES} octmex octinterp octave)
+      set(octave_map ${MEXAPI_DIR}/plugin-octave.map)
+    else()
+      target_link_libraries(${name}_octave PRIVATE ${P_LIBRARIES} octinterp octave)
+    endif()
+    target_link_options(${name}_octave PRIVATE -Wl,--version-script=${octave_map})
     set_target_properties(${name}_octave PROPERTIES PREFIX "" SUFFIX ".mex" OUTPUT_NAME ${name}
-      LIBRARY_OUTPUT_DIRECTORY ${OCTAVE_DIR} LINK_DEPENDS ${plugin_map})
+      LIBRARY_OUTPUT_DIRECTORY ${OCTAVE_DIR} LINK_DEPENDS ${octave_map})
     set(help ${MEXTOOLBOX_HELP_DIR}/${name}.m)
     if(EXISTS ${help})
       add_custom_command(TARGET ${name}_octave POST_BUILD
@@ -97,15 +138,21 @@ function(mex_plugin_from_table name)
 endfunction()
 
 # mex_gtest(<target> SOURCES <files> [LIBRARIES <libs>] [PLUGINS <plugin names>]
-#           [FUNCTIONS <toolbox functions>])
+#           [FUNCTIONS <toolbox functions>] [TIMEOUT <seconds>])
 #
 # A GoogleTest executable. With PLUGINS it is a gateway test: it links the
 # stand-in host, finds the plug-ins in build/mex and is built after them.
 # FUNCTIONS names the toolbox functions its tests cover; they prefix every
 # CTest name (flowPartition.<Suite>.<Test>), so `ctest -R <function>` runs
-# every test of a function.
+# every test of a function. TIMEOUT (default 60 s, a few times the longest
+# case on two cores) bounds each case, so that a hang fails in minutes with
+# the case's name.
 function(mex_gtest target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;PLUGINS;FUNCTIONS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBRARIES;PLUGINS;FUNCTIONS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 60)
+  endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${MEXTOOLBOX_TEST_TIME_SCALE}")
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gtest_main)
   if(T_PLUGINS)
@@ -120,12 +167,19 @@ function(mex_gtest target)
   foreach(f ${T_FUNCTIONS})
     string(APPEND prefix "${f}.")
   endforeach()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}"
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
-# octave_test(<name> <script.m>): runs the script in octave-cli with the
-# Octave plug-ins on the path; any error fails the test.
+# octave_test(<name> <script.m> [TIMEOUT <seconds>]): runs the script in
+# octave-cli with the Octave plug-ins on the path; any error fails the test.
+# TIMEOUT defaults to 120 s (a few times the longest script's run on two
+# cores); the longer ones give their own.
 function(octave_test name script)
+  cmake_parse_arguments(O "" "TIMEOUT" "" ${ARGN})
+  if(NOT O_TIMEOUT)
+    set(O_TIMEOUT 120)
+  endif()
   if(NOT MEXTOOLBOX_OCTAVE)
     return()
   endif()
@@ -134,5 +188,5 @@ function(octave_test name script)
   add_test(NAME octave.${name}
     COMMAND ${OCTAVE_CLI} --norc --quiet --no-history --no-window-system
       --eval "addpath('${OCTAVE_DIR}'); addpath('${helpers}'); run_octave_test('${script}');")
-  set_tests_properties(octave.${name} PROPERTIES TIMEOUT 600)
+  mextoolbox_timeout(${O_TIMEOUT} octave.${name})
 endfunction()

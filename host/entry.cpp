@@ -88,3 +88,12 @@ extern "C" MEXAPI_EXPORT void mexfilerequiredapiversion(unsigned int* release, u
     *api = 0x07300000;
 }
 #endif
+
+#if defined(MEXAPI_HOST_OCTAVE) && defined(MEXAPI_OCTAVE_MEX_SOVERSION)
+// Octave 10 and later load a .mex file only if it carries the soname version
+// of the liboctmex it was built against under this name (the build reads the
+// number off the installed library; mkoctfile --mex defines the same symbol
+// itself, so its builds leave this out). The name is the host's.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" MEXAPI_EXPORT const int __octave_mex_soversion__ = MEXAPI_OCTAVE_MEX_SOVERSION;
+#endif

@@ -192,7 +192,7 @@ end
 function buildOctave(name, sources, lapack, hostdir, outdir)
 flags = {'-DMEXAPI_HOST_OCTAVE', ['-I' hostdir]};
 if isunix() && ~ismac()
-  flags{end + 1} = ['-Wl,--version-script=' fullfile(hostdir, 'plugin.map')];
+  flags{end + 1} = ['-Wl,--version-script=' fullfile(hostdir, 'plugin-octave.map')];
 end
 if lapack
   % The OpenMP variant: its parallel regions run on the plug-in's own
@@ -245,7 +245,7 @@ fprintf(fid, 'ARCH := $(shell $(MKOCTFILE) -p CANONICAL_HOST_TYPE)-$(shell $(MKO
 fprintf(fid, 'export CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) %s\n', cxxFlags());
 fprintf(fid, 'OPENBLAS64 ?= $(firstword $(wildcard /usr/lib/x86_64-linux-gnu/openblas64-openmp/libopenblas64.a /usr/lib/x86_64-linux-gnu/libopenblas64.a))\n');
 fprintf(fid, 'LAPACK = -DSPECTRUM_OPENBLAS $(OPENBLAS64) -Wl,--exclude-libs,ALL -lgfortran -lpthread -lm\n');
-fprintf(fid, 'FLAGS = -DMEXAPI_HOST_OCTAVE -Ihost -Wl,--version-script=host/plugin.map\n\n');
+fprintf(fid, 'FLAGS = -DMEXAPI_HOST_OCTAVE -Ihost -Wl,--version-script=host/plugin-octave.map\n\n');
 fprintf(fid, 'PLUGINS =%s\n\n', sprintf(' %s.mex', plugins{:, 1}));
 fprintf(fid, 'all: $(PLUGINS) help\n\n');
 for row = 1:size(plugins, 1)
