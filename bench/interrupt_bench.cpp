@@ -163,6 +163,7 @@ void compare(benchmark::State& state, const char* name, int nlhs, const std::vec
         state.SetIterationTime(t[0]);
     }
     std::vector<double> pairs;
+    pairs.reserve(with.size());
     for (std::size_t i = 0; i < with.size(); ++i) pairs.push_back(with[i] / without[i]);
     const double best = *std::min_element(without.begin(), without.end());
     state.counters["ratio"] = median(pairs);

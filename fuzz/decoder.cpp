@@ -167,6 +167,7 @@ std::uint64_t product(const std::vector<mwSize>& dims) {
 std::vector<mwSize> readDims(std::uint8_t kind, Reader& in, const Profile& p, std::uint64_t cap) {
     std::size_t count = (kind & NDim) ? 2 + in.byte() % 3 : 2;
     std::vector<mwSize> dims;
+    dims.reserve(count);
     for (std::size_t i = 0; i < count; ++i) dims.push_back(dim(in, p));
     // Too many elements: huge dimensions survive where nothing is stored.
     if (product(dims) > cap) dims.back() = 0;
