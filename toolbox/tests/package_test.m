@@ -1,7 +1,7 @@
 % The Octave package as a user gets it: written twice by make-package (the
 % same bytes), installed with pkg into a temporary prefix, loaded, described,
-% every function called with its help and its manual page beside it, and
-% pkg test run over every test block of the help files.
+% every function with its help and its page of the manual (doc <name>, on a
+% terminal), and pkg test run over every test block of the help files.
 here = fileparts(mfilename('fullpath'));
 root = fileparts(fileparts(here));
 tmp = tempname();
@@ -63,6 +63,11 @@ unwind_protect
     assert(~isempty(node), ['doc.info has no node ' n]);
     h1 = regexp(fileread(helpfile), '^%([^\n]*)', 'tokens', 'once');
     assert(~isempty(strfind(node{1}, h1{1})), ['the node ' n ' of doc.info does not hold its help']);
+    % And doc itself, in a session on a terminal, opens the Info reader there.
+    session = sprintf('pkg(''local_list'', ''%s''); pkg load mextoolbox; doc %s', fullfile(tmp, 'octave_packages'), n);
+    [status, out] = system(sprintf('python3 "%s/doc_on_terminal.py" "Info: (doc)%s," 60 "%s" --norc --quiet --no-history --eval "%s"', ...
+                                   here, n, fullfile(OCTAVE_HOME, 'bin', 'octave-cli'), session));
+    assert(status == 0, ['doc ' n ' does not show its page of the manual: ' out]);
   end
   [val, Z] = flowPartition(sparse([1 1 2], [2 3 3], [3 1 2], 3, 3), 1, 3);
   assert(val == 3);
