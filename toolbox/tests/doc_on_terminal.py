@@ -17,6 +17,11 @@ import sys
 import time
 
 
+def plain(screen):
+    """The terminal's output without its control sequences."""
+    return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][A-Z0-9]|\x1b[=>]", "", screen.decode("utf-8", "replace"))
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
@@ -40,20 +45,27 @@ def main():
         if not data:
             break
         screen += data
-        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][A-Z0-9]|\x1b[=>]", b"", screen)
-        if not found and expected.encode() in text:
+        if not found and expected in plain(screen):
             found = True
             os.write(fd, b"q")
-    if not found:
-        try:
-            os.kill(pid, 9)
-        except ProcessLookupError:
-            pass
-    _, status = os.waitpid(pid, 0)
-    shown = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\x1b[()][A-Z0-9]|\x1b[=>]", "", screen.decode("utf-8", "replace"))
+    # The terminal closes as the command ends; give it a moment to be gone.
+    ended, status = 0, 0
+    grace = max(deadline, time.monotonic()) + 5
+    while not ended and time.monotonic() < grace:
+        ended, status = os.waitpid(pid, os.WNOHANG)
+        if not ended:
+            time.sleep(0.05)
+    if not ended:   # still running at the time limit: ended here
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+    shown = plain(screen)
     if not found:
         print("doc_on_terminal: '%s' did not appear within %g s; the terminal showed:\n%s"
               % (expected, seconds, shown[-3000:]))
+        return 1
+    if not ended:
+        print("doc_on_terminal: the command did not end within %g s; the terminal showed:\n%s"
+              % (seconds, shown[-3000:]))
         return 1
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
         print("doc_on_terminal: the command ended with status %d; the terminal showed:\n%s"
