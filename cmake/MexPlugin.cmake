@@ -100,10 +100,16 @@ function(mex_plugin name)
     target_link_options(${name}_octave PRIVATE -Wl,--version-script=${octave_map})
     set_target_properties(${name}_octave PROPERTIES PREFIX "" SUFFIX ".mex" OUTPUT_NAME ${name}
       LIBRARY_OUTPUT_DIRECTORY ${OCTAVE_DIR} LINK_DEPENDS ${octave_map})
+    # The help file (with its test blocks) beside the plug-in, copied again
+    # whenever it changes.
     set(help ${MEXTOOLBOX_HELP_DIR}/${name}.m)
     if(EXISTS ${help})
-      add_custom_command(TARGET ${name}_octave POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${help} ${OCTAVE_DIR}/${name}.m)
+      add_custom_command(OUTPUT ${OCTAVE_DIR}/${name}.m
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${OCTAVE_DIR}
+        COMMAND ${CMAKE_COMMAND} -E copy ${help} ${OCTAVE_DIR}/${name}.m
+        DEPENDS ${help})
+      add_custom_target(${name}_help ALL DEPENDS ${OCTAVE_DIR}/${name}.m)
+      add_dependencies(${name}_octave ${name}_help)
     endif()
   endif()
 endfunction()
@@ -169,6 +175,19 @@ function(mex_gtest target)
   endforeach()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}"
     PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# octave_builtin_tests(<function>): `test <function>` in octave-cli with the
+# Octave plug-ins on the path: the test blocks of its help file, beside its
+# plug-in (CTest octave.test.<function>).
+function(octave_builtin_tests name)
+  if(NOT MEXTOOLBOX_OCTAVE)
+    return()
+  endif()
+  add_test(NAME octave.test.${name}
+    COMMAND ${OCTAVE_CLI} --norc --quiet --no-history --no-window-system
+      --eval "addpath('${OCTAVE_DIR}'); addpath('${MEXAPI_DIR}/../tests/octave'); run_builtin_tests('${name}');")
+  mextoolbox_timeout(120 octave.test.${name})
 endfunction()
 
 # octave_test(<name> <script.m> [TIMEOUT <seconds>]): runs the script in

@@ -78,3 +78,39 @@
 %   every block (as in the host's own eig).
 %
 %   See also fullSpectrum, selectSpectrum, eig.
+
+%!test
+%! blocks = [2 1, 3 0; 1 2, 0 5];
+%! [V, e] = blockSpectrum(blocks, [2 2]);
+%! assert(e', [1 3 3 5], 1e-14);
+%! [V, e] = blockSpectrum([7 2 1 1 2], [1 2]);
+%! assert(e', [7 1 3], 1e-14);
+%!error <spectrumOf: dimensions do not match$> blockSpectrum (ones (1, 9), [2 2])
+%!error <spectrumOf: options must be 0 or 1$> blockSpectrum (ones (2), 2, [1 0])
+%!error <spectrumOf: block sizes must be nonnegative\.$> blockSpectrum (ones (1, 4), [-2 0])
+%!test
+%! % Each block's decomposition, of the symmetric matrix that its upper
+%! % triangle describes, in its own region: a small residual, orthonormal
+%! % vectors, and the eigenvalues of Octave's eig, ascending within the
+%! % block; an empty block takes no room.
+%! rand('state', 6);
+%! sizes = [3 0 5 1 4];
+%! packed = []; sym = {};
+%! for b = sizes
+%!   U = triu(rand(b) - 0.5);
+%!   sym{end + 1} = U + triu(U, 1)';
+%!   packed = [packed; reshape(U + tril(rand(b), -1), [], 1)];
+%! end
+%! [V, e] = blockSpectrum(packed', sizes);
+%! assert(size(V), size(packed'));
+%! assert(size(e), [sum(sizes) 1]);
+%! at = 0; first = 0;
+%! for k = 1:numel(sizes)
+%!   b = sizes(k);
+%!   Vk = reshape(V(at + 1:at + b^2), b, b);
+%!   ek = e(first + 1:first + b);
+%!   assert(ek, reshape(eig(sym{k}), b, 1), 1e-13);
+%!   assert(norm(sym{k} * Vk - Vk * diag(ek)) < 1e-13);
+%!   assert(norm(Vk' * Vk - eye(b)) < 1e-13);
+%!   at = at + b^2; first = first + b;
+%! end

@@ -236,8 +236,9 @@ end
 
 function writePackageMakefile(file, root, plugins, hostSources)
 % The package's src/Makefile: the same plug-ins and sources as above, paths
-% relative to src/, built with mkoctfile --mex; the help files are put into
-% inst/<arch>/, which Octave's pkg installs beside the plug-ins.
+% relative to src/, built with mkoctfile --mex; the help files (and the
+% package's manual, doc.info) are put into inst/<arch>/, which Octave's pkg
+% installs beside the plug-ins.
 fid = fopen(file, 'w');
 fprintf(fid, '# Written by buildToolbox(''-makefile'', ...): builds every plug-in with mkoctfile --mex.\n');
 fprintf(fid, 'MKOCTFILE ?= mkoctfile\n');
@@ -259,7 +260,7 @@ for row = 1:size(plugins, 1)
     fprintf(fid, '\t$(MKOCTFILE) --mex $(FLAGS) -o $@ $^\n\n');
   end
 end
-fprintf(fid, 'help:\n\tmkdir -p ../inst/$(ARCH)\n\tcp help/*.m ../inst/$(ARCH)/\n\n');
+fprintf(fid, 'help:\n\tmkdir -p ../inst/$(ARCH)\n\tcp help/* ../inst/$(ARCH)/\n\n');
 fprintf(fid, 'clean:\n\trm -f *.mex */*.o *.o\n\n.PHONY: all help clean\n');
 fclose(fid);
 end

@@ -38,3 +38,33 @@
 %   Ctrl-C stops the call within milliseconds; nothing is assigned.
 %
 %   See also gcd, matrixMagnitude.
+
+%!assert (commonFactors (sparse ([12 0 0; 18 0 0; 0 0 7])), [6 1 7])
+%!assert (commonFactors (sparse ([4 6; -6 -4])), [-2 2])
+%!error <Input argument must be of format sparse\.$> commonFactors ([4 6])
+%!error <Input argument must be real\.$> commonFactors (sparse ([1i 2]))
+%!error <One input argument required\.$> commonFactors ()
+%!error id=MATLAB:factorScan:inputNotDouble commonFactors (sparse (true))
+%!test
+%! % Each entry is, up to its sign, Octave's gcd of the column's stored
+%! % values truncated toward zero, leaving out those that truncate to 0
+%! % (1 when none is left: the last column).
+%! rand('state', 8);
+%! f = [1 2 3 6 7 12 30 1 5 0];
+%! S = sparse(40, numel(f));
+%! for c = 1:numel(f)
+%!   rows = find(rand(40, 1) < 0.3);
+%!   k = round(40 * (rand(numel(rows), 1) - 0.5));
+%!   k(k == 0) = 1;
+%!   S(rows, c) = f(c) * k + 0.9 * sign(k) .* rand(numel(rows), 1);   % truncates to f(c) * k
+%! end
+%! g = commonFactors(S);
+%! for c = 1:numel(f)
+%!   [~, ~, v] = find(S(:, c));
+%!   v = fix(v(fix(v) ~= 0));
+%!   want = 0;
+%!   for x = v'
+%!     want = gcd(want, x);
+%!   end
+%!   assert(abs(g(c)), max(full(want), 1));
+%! end

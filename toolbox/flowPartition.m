@@ -67,3 +67,60 @@
 %   nothing is assigned.
 %
 %   See also sparse, digraph.
+
+%!test
+%! C = sparse([1 1 2], [2 3 3], [3 1 2], 3, 3);
+%! [val, Z] = flowPartition(C, 1, 3);
+%! assert(val, 3);
+%! if ismac, assert(Z, logical([0 0 1])); else, assert(Z, logical([1 1 0])); end
+%!error <\[val, Z\] = flowPartition\(CapacityMat, s, t\) requires 2 output arguments\.$> flowPartition(sparse(2, 2), 1, 2)
+%!error <CoapacityMat must be sparse$> [val, Z] = flowPartition([0 1; 0 0], 1, 2)
+%!error <s and t must be different nodes\.$> [val, Z] = flowPartition(sparse(2, 2), 2, 2.5)
+%!error <The flow is unbounded: CapacityMat has a path of infinite capacities from s to t\.$>
+%! [val, Z] = flowPartition(sparse([1 2], [2 3], [Inf Inf], 3, 3), 1, 3);
+%!test
+%! % The labels mark a cut whose capacity is val: the arcs from the side of
+%! % s to the side of t carry the whole flow. Once with fractional
+%! % capacities (Dinic's method), once with whole ones and an arc from s to
+%! % every node and from every node to t (the search trees); there a plain
+%! % shortest-augmenting-path search confirms that no larger flow exists
+%! % and that the labels are the nodes it leaves reachable (from s; on
+%! % macOS those that reach t).
+%! rand('state', 1);
+%! n = 40;
+%! [i, j] = find(rand(n) < 0.15);
+%! c = rand(numel(i), 1);
+%! nets = {sparse(i, j, c, n, n), ...
+%!         sparse([i; ones(n, 1); (1:n)'], [j; (1:n)'; n * ones(n, 1)], ceil(9 * [c; rand(2 * n, 1)]), n, n)};
+%! for k = 1:numel(nets)
+%!   C = nets{k};
+%!   [val, Z] = flowPartition(C, 1, n);
+%!   S = Z;
+%!   if ismac, S = ~Z; end
+%!   assert(S(1) && ~S(n));
+%!   assert(val > 0);
+%!   assert(full(sum(sum(C(S, ~S)))), val, -1e-12);
+%! end
+%! R = full(C) .* ~eye(n);   % residual capacities; diagonal arcs carry nothing
+%! flow = 0;
+%! while true
+%!   from = zeros(1, n); from(1) = -1; queue = 1;
+%!   while ~isempty(queue) && ~from(n)
+%!     u = queue(1); queue(1) = [];
+%!     v = find(R(u, :) > 0 & ~from); from(v) = u; queue = [queue v];
+%!   end
+%!   if ~from(n), break; end
+%!   path = n; while path(1) ~= 1, path = [from(path(1)) path]; end
+%!   arcs = sub2ind([n n], path(1:end - 1), path(2:end));
+%!   back = sub2ind([n n], path(2:end), path(1:end - 1));
+%!   b = min(R(arcs));
+%!   R(arcs) = R(arcs) - b; R(back) = R(back) + b; flow = flow + b;
+%! end
+%! assert(val, flow);
+%! if ismac
+%!   reach = false(1, n); reach(n) = true;
+%!   while true, more = reach | any(R(:, reach) > 0, 2)'; if isequal(more, reach), break; end, reach = more; end
+%!   assert(Z, reach);
+%! else
+%!   assert(Z, from ~= 0);
+%! end

@@ -73,3 +73,30 @@
 %   in the host's own eig).
 %
 %   See also selectSpectrum, blockSpectrum, eig.
+
+%!test
+%! A = [2 1 0; 1 2 1; 0 1 2];
+%! [V, D] = fullSpectrum(A);
+%! assert(full(diag(D))', [0.5858 2.0000 3.4142], 5e-5);
+%! assert(norm(A*V - V*D) < 1e-14);
+%! [~, D0] = fullSpectrum(A, 0);
+%! assert(full(diag(D0)), full(diag(D)), 1e-14);
+%!error <spectrumOf: matrix must be square\.$> fullSpectrum (ones (2, 3))
+%!error <spectrumOf: sparse matrix not allowed\.$> fullSpectrum (speye (2))
+%!error <spectrumOf: matrix must not contain NaN or Inf\.$> fullSpectrum ([1 NaN; 0 1])
+%!test
+%! % The decomposition of the symmetric matrix that the upper triangle
+%! % describes, whatever the lower one holds: a small residual, orthonormal
+%! % vectors, D diagonal with all n entries stored and ascending, and the
+%! % eigenvalues of Octave's eig.
+%! rand('state', 4);
+%! n = 12;
+%! U = triu(rand(n) - 0.5);
+%! A = U + triu(U, 1)';
+%! [V, D] = fullSpectrum(U + 7 * tril(rand(n), -1));
+%! assert(issparse(D) && nnz(D) == n && isequal(D, diag(diag(D))));
+%! e = full(diag(D));
+%! assert(issorted(e));
+%! assert(norm(A * V - V * D) < 1e-13);
+%! assert(norm(V' * V - eye(n)) < 1e-13);
+%! assert(e, eig(A), 1e-13);

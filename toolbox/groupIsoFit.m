@@ -71,3 +71,40 @@
 %   interrupted.
 %
 %   See also sort, cummax, cummin.
+
+%!test
+%! [x, blocks] = groupIsoFit([1; 2; 3; 4], [1; 1; 1; 1], [0; 2; 4]);
+%! assert(x, [1.5; 1.5; 3.5; 3.5]);
+%! assert(blocks, [1.5 2; 3.5 2]);
+%!assert (groupIsoFit ([1; 3; 2]), [2; 2; 2])
+%!assert (groupIsoFit ([1; 2], [3; 1]), [1.25; 1.25])
+%!error <isoFit: b should be a column vector\.$> groupIsoFit ([1 2 3])
+%!error <isoFit: Index of I mismatch\.$> groupIsoFit ((1:5)', ones (5, 1), [0; 2; 4])
+%!error <isoFit: w cannot be sparse\.$> groupIsoFit ([1; 2], sparse ([1; 1]))
+%!test
+%! % What makes x the weighted least-squares non-increasing fit, group by
+%! % group: each block's value is the weighted mean of its elements, no
+%! % leading part of a block has a larger mean (splitting it off would fit
+%! % better), the values fall from block to block within a group (no
+%! % violators are left) and x holds its block's value throughout. The
+%! % weights are whole numbers, so their running sums find the blocks.
+%! rand('state', 3);
+%! n = 60;
+%! b = round(100 * rand(n, 1)) / 4;
+%! w = ceil(3 * rand(n, 1));
+%! I = [0; 17; 18; 45; 60];
+%! [x, blocks] = groupIsoFit(b, w, I);
+%! [found, ends] = ismember([0; cumsum(blocks(:, 2))], [0; cumsum(w)]);
+%! assert(all(found));
+%! ends = ends - 1;                          % elements before each block end
+%! assert(all(ismember(I, ends)));           % no block crosses a group boundary
+%! for d = 1:rows(blocks)
+%!   in = ends(d) + 1:ends(d + 1);
+%!   assert(blocks(d, 1), sum(w(in) .* b(in)) / sum(w(in)), -1e-12);
+%!   assert(all(x(in) == blocks(d, 1)));
+%!   lead = cumsum(w(in) .* b(in)) ./ cumsum(w(in));
+%!   assert(all(lead <= blocks(d, 1) * (1 + 1e-12)));
+%!   if d > 1 && ~ismember(ends(d), I)
+%!     assert(blocks(d, 1) < blocks(d - 1, 1));
+%!   end
+%! end

@@ -48,3 +48,20 @@
 %   first (in Octave about 0.7 s per GB), cannot be interrupted.
 %
 %   See also listSubsets, nchoosek.
+
+%!assert (listMultisets (3, 2), [0 0 0 1 1 2; 0 1 2 1 2 2])
+%!assert (listMultisets (0, 3), zeros (3, 0))
+%!assert (listMultisets (1, 4), zeros (4, 1))
+%!error <overflow in choose$> listMultisets (35, 34)
+%!error <Second argument must be a positive integer\.$> listMultisets (5, 0.9)
+%!error <Two input arguments required\.$> listMultisets (3)
+%!error id=MATLAB:listMultisets:inputNotDouble listMultisets (3, single (2))
+%!test
+%! % Stars and bars: taking 0, 1, ..., k-1 from the rows of the k-subsets
+%! % of 0..n+k-2 (Octave's nchoosek, in lexicographic order) gives every
+%! % k-multiset of 0..n-1 exactly once, in lexicographic order.
+%! for n = 2:6
+%!   for k = 1:6
+%!     assert(listMultisets(n, k), nchoosek(0:n + k - 2, k)' - (0:k - 1)');
+%!   end
+%! end

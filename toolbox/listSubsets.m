@@ -49,3 +49,20 @@
 %   first (in Octave about 0.7 s per GB), cannot be interrupted.
 %
 %   See also listMultisets, nchoosek.
+
+%!assert (listSubsets (4, 2), [0 0 0 1 1 2; 1 2 3 2 3 3])
+%!assert (listSubsets (67, 67), (0:66)')
+%!assert (listSubsets (1, 1), 0)
+%!error <overflow in choose$> listSubsets (68, 68)
+%!error <Second argument must be smaller than first argument\.$> listSubsets (2, 3)
+%!error <Second argument must be a positive integer\.$> listSubsets (3, 0.5)
+%!error <Input argument must be of type double\.$> listSubsets (int8 (4), 2)
+%!error id=MATLAB:listSubsets:inputNotDouble listSubsets ([4 5], 2)
+%!test
+%! % Every k-subset exactly once, in lexicographic order, as Octave's
+%! % nchoosek lists them.
+%! for n = 2:9
+%!   for k = 1:n
+%!     assert(listSubsets(n, k), nchoosek(0:n - 1, k)');
+%!   end
+%! end

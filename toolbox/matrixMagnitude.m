@@ -32,3 +32,22 @@
 %   Ctrl-C stops the sum within milliseconds; nothing is assigned.
 %
 %   See also norm, commonFactors.
+
+%!assert (matrixMagnitude ([1 2; 3 4]), 5.477225575051661)
+%!assert (matrixMagnitude (sparse ([0 3; 4 0])), 5)
+%!error <magnitudeOf: requires at most 1 input arguments\.$> matrixMagnitude (1, 2)
+%!error <magnitudeOf: requires at most 1 output argument\.$> [r, s] = matrixMagnitude (1)
+%!error <magnitudeOf: input must be of type double\.$> matrixMagnitude (single (1))
+%!test
+%! % One running sum of the squares in storage order, to the last bit, as
+%! % a plain loop adds them; the sparse form and an N-D array of the same
+%! % elements give the same bits.
+%! rand('state', 7);
+%! A = 1e3 * (rand(37, 23) - 0.5) .* (rand(37, 23) < 0.3);
+%! s = 0;
+%! for v = A(:)'
+%!   s = s + v * v;
+%! end
+%! assert(matrixMagnitude(A), sqrt(s));
+%! assert(matrixMagnitude(sparse(A)), sqrt(s));
+%! assert(matrixMagnitude(reshape(A, 37, 1, 23)), sqrt(s));

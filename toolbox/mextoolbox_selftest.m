@@ -2,8 +2,9 @@ function mextoolbox_selftest()
 % mextoolbox_selftest  Run the toolbox's self-tests in Octave.
 %
 %   mextoolbox_selftest  calls each of the nine functions on small cases with
-%   known results and reports the outcome; "pkg test mextoolbox" runs the same
-%   tests. Octave only (the tests are Octave %! blocks).
+%   known results and reports the outcome; "pkg test mextoolbox" runs these
+%   tests and those at the end of each function's help file (test NAME runs
+%   one function's). Octave only (the tests are Octave %! blocks).
 %
 %   See also Contents.
 if exist('OCTAVE_VERSION', 'builtin') == 0

@@ -81,3 +81,35 @@
 %   in the host's own eig).
 %
 %   See also fullSpectrum, blockSpectrum, eig.
+
+%!test
+%! A = diag([1 2 3]);
+%! [Z, W, m] = selectSpectrum(A, 1, 2, struct('range', 2, 'abstol', 0));
+%! assert([m, W(1:m)], [1, 2], 4 * eps);
+%! [Z, W, m] = selectSpectrum(A, 2, 3, struct('range', 3, 'abstol', 0));
+%! assert(W(1:m)', [2 3], 4 * eps);
+%!error <windowSpectrum: matrix must be square\.$> selectSpectrum (ones (2, 3), 0, 0, struct ('range', 1, 'abstol', 0))
+%!error <windowSpectrum: options must have a field range\.$> selectSpectrum (eye (2), 1, 2, struct ('abstol', 0))
+%!error <windowSpectrum: upper bound must be greater than lower bound\.$> selectSpectrum (eye (2), 1, 1, struct ('range', 2, 'abstol', 0))
+%!error <windowSpectrum: lower index must lie between 1 and the matrix order\.$> selectSpectrum (eye (2), 0, 1, struct ('range', 3, 'abstol', 0))
+%!test
+%! % The eigenpairs selected by value and by index are those of Octave's
+%! % eig: the same count and values, a small residual, orthonormal
+%! % vectors; the outputs keep their full size.
+%! rand('state', 5);
+%! n = 15;
+%! U = triu(rand(n) - 0.5);
+%! A = U + triu(U, 1)';
+%! e = eig(A);
+%! opts = struct('range', 2, 'abstol', 0);
+%! for select = {{2, -0.5, 0.6}, {3, 4, 9}}
+%!   [opts.range, lower, upper] = select{1}{:};
+%!   [Z, W, m] = selectSpectrum(U + tril(rand(n), -1), lower, upper, opts);
+%!   if opts.range == 2, want = e(e > lower & e <= upper); else, want = e(lower:upper); end
+%!   assert(size(Z), [n n]);
+%!   assert(size(W), [n 1]);
+%!   assert(m, numel(want));
+%!   assert(W(1:m), want, 1e-12);
+%!   assert(norm(A * Z(:, 1:m) - Z(:, 1:m) * diag(W(1:m))) < 1e-12);
+%!   assert(norm(Z(:, 1:m)' * Z(:, 1:m) - eye(m)) < 1e-12);
+%! end

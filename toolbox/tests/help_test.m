@@ -31,6 +31,8 @@ for k = 1:numel(names)
   assert(~isempty(strfind(text, [name '('])), ['no call syntax in the help of ' name]);
   assert(~isempty(regexpi(text, 'example', 'once')), ['no example in the help of ' name]);
   assert(~isempty(strfind(text, 'See also')), ['no See also in the help of ' name]);
+  % The test blocks after the help (test NAME, pkg test) are not part of it.
+  assert(isempty(regexp(text, '(?m)^\s*!', 'once')), ['the help of ' name ' shows its test blocks']);
 end
 
 % Each help's "Errors" section lists exactly the errors its gateway raises:
@@ -239,7 +241,7 @@ for r = 1:size(rows, 1)
   [listed, withIds] = help_errors(fullfile(toolbox, [name '.m']));
   % Identifiers are compared where the help has a column of them, and for
   % the memory guard's refusal.
-  helpKeys = {}; gateKeys = {};
+  helpKeys = {}; gateKeys = {}; helpMessages = {};
   for e = 1:numel(listed)
     variants = {listed(e).message};
     if ~isempty(listed(e).also)
@@ -259,6 +261,7 @@ for r = 1:size(rows, 1)
       id = listed(e).id;
       if ~withIds && ~strncmp(variants{v}, '<memory', 7), id = ''; end
       helpKeys{end + 1} = error_key(id, variants{v}); %#ok<AGROW>
+      helpMessages{end + 1} = variants{v}; %#ok<AGROW>
     end
   end
   for g = 1:size(raised, 1)
@@ -272,4 +275,19 @@ for r = 1:size(rows, 1)
   assert(isempty(missing), '%s: the help does not list what the gateway raises:\n  %s', name, strjoin(missing, "\n  "));
   assert(isempty(extra), '%s: the help lists what the gateway does not raise:\n  %s', name, strjoin(extra, "\n  "));
   assert(numel(unique(helpKeys)) == numel(helpKeys), '%s: the help lists an error twice', name);
+  % The file's test blocks: each %!error <message$> expects, exactly, a
+  % message of the list (as a pattern: metacharacters escaped, anchored at
+  % the end); there is at least one, and at least one %!test.
+  file = fileread(fullfile(toolbox, [name '.m']));
+  expected = regexp(file, '(?m)^%!error <([^>]*)>', 'tokens');
+  assert(~isempty(expected), '%s: no %%!error block expects a message of its help', name);
+  assert(~isempty(regexp(file, '(?m)^%!test\s*$', 'once')), '%s: no %%!test block', name);
+  for e = 1:numel(expected)
+    pattern = expected{e}{1};
+    assert(numel(pattern) > 1 && pattern(end) == '$', '%s: %%!error <%s> is not anchored at the end', name, pattern);
+    message = regexprep(pattern(1:end - 1), '\\(.)', '$1');
+    escaped = regexprep(message, '([][\\.^$*+?(){}|])', '\\$1');
+    assert(strcmp(escaped, pattern(1:end - 1)), '%s: %%!error <%s> leaves a metacharacter unescaped', name, pattern);
+    assert(any(strcmp(helpMessages, message)), '%s: %%!error expects "%s", which its help does not list', name, message);
+  end
 end

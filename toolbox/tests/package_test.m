@@ -1,19 +1,45 @@
-% The Octave package: written by make-package, installed with pkg into a
-% temporary prefix, loaded, every function called, its tests run.
+% The Octave package as a user gets it: written twice by make-package (the
+% same bytes), installed with pkg into a temporary prefix, loaded, described,
+% every function with its help and its page of the manual (doc <name>, on a
+% terminal), and pkg test run over every test block of the help files.
 here = fileparts(mfilename('fullpath'));
 root = fileparts(fileparts(here));
 tmp = tempname();
 mkdir(tmp);
-[status, out] = system(sprintf('"%s/scripts/make-package" "%s"', root, tmp));
-assert(status == 0, out);
-lines = strsplit(strtrim(out), "\n");
-tarball = strtrim(lines{end});
 unwind_protect
+  [status, out] = system(sprintf('"%s/scripts/make-package" "%s"', root, tmp));
+  assert(status == 0, out);
+  lines = strsplit(strtrim(out), "\n");
+  tarball = strtrim(lines{end});
+
+  % A second run on the same commit, another minute and umask: the same bytes.
+  mkdir(fullfile(tmp, 'again'));
+  pause(1.1);
+  [status, out] = system(sprintf('umask 077 && "%s/scripts/make-package" "%s/again"', root, tmp));
+  assert(status == 0, out);
+  [~, name, ext] = fileparts(tarball);
+  [status, out] = system(sprintf('cmp "%s" "%s/again/%s%s"', tarball, tmp, name, ext));
+  assert(status == 0, ['make-package wrote different bytes on the same commit: ' out]);
+
   pkg('prefix', fullfile(tmp, 'prefix'), fullfile(tmp, 'prefix'));
   pkg('local_list', fullfile(tmp, 'octave_packages'));
   pkg('install', tarball);
+
+  % Its description prints, with the commit's date, its dependency on
+  % Octave and no invented address (Octave 11 prints Url and Tracker).
+  text = evalc('pkg(''describe'', ''-verbose'', ''mextoolbox'')');
+  disp(text);
+  assert(~isempty(strfind(text, 'octave >= 7.3.0')), 'pkg describe shows no dependency on Octave 7.3');
+  assert(isempty(strfind(text, 'packages.octave.org')), 'pkg describe invents an address');
+  assert(~isempty(strfind(text, 'flowPartition')), 'pkg describe -verbose lists no function');
+  [status, date] = system(sprintf('git -C "%s" log -1 --format=%%cs', root));
+  assert(status == 0, ['no commit to date the package by: ' date]);
+  [~, info] = pkg('list', 'mextoolbox');
+  assert(strcmp(info{1}.date, strtrim(date)), 'the package is dated %s, its commit %s', info{1}.date, strtrim(date));
+
   pkg('load', 'mextoolbox');
-  % Every function of the table of plug-ins, installed with its help.
+  % Every function of the table of plug-ins, installed with its help file
+  % (the toolbox's own, test blocks included) and the package's manual beside it.
   addpath(fullfile(root, 'toolbox'), '-end');
   names = buildToolbox('-list');
   rmpath(fullfile(root, 'toolbox'));
@@ -21,30 +47,51 @@ unwind_protect
     w = which(names{k});
     assert(strncmp(w, tmp, numel(tmp)) && strcmp(w(end-3:end), '.mex'), [names{k} ' from ' w]);
     [d, n] = fileparts(w);
-    assert(exist(fullfile(d, [n '.m']), 'file') == 2, ['no help beside ' w]);
-    assert(~isempty(strfind(evalc(['help ' names{k}]), 'See also')));
+    helpfile = fullfile(d, [n '.m']);
+    assert(exist(helpfile, 'file') == 2, ['no help beside ' w]);
+    assert(strcmp(fileread(helpfile), fileread(fullfile(root, 'toolbox', [n '.m']))), ['the help file beside ' w ' is not the toolbox''s']);
+    text = evalc(['help ' names{k}]);
+    assert(~isempty(strfind(text, 'See also')), ['no See also in the help of ' names{k}]);
+    assert(isempty(regexp(text, '(?m)^\s*!', 'once')), ['the help of ' names{k} ' shows its test blocks']);
+    % doc <name> opens doc.info, in the function's folder, at the index
+    % entry of that name: the function's node, which holds its help text.
+    manual = fullfile(d, 'doc.info');
+    assert(exist(manual, 'file') == 2, ['no doc.info beside ' w]);
+    info = fileread(manual);
+    assert(~isempty(regexp(info, ['(?m)^\* ' n ':\s+' n '\.\s+\(line \d+\)$'], 'once')), ['doc.info has no index entry of ' n]);
+    node = regexp(info, ['File: doc\.info,  Node: ' n ',[^\n]*\n(.*?)\x1f'], 'tokens', 'once');
+    assert(~isempty(node), ['doc.info has no node ' n]);
+    h1 = regexp(fileread(helpfile), '^%([^\n]*)', 'tokens', 'once');
+    assert(~isempty(strfind(node{1}, h1{1})), ['the node ' n ' of doc.info does not hold its help']);
+    % And doc itself, in a session on a terminal, opens the Info reader there.
+    session = sprintf('pkg(''local_list'', ''%s''); pkg load mextoolbox; doc %s', fullfile(tmp, 'octave_packages'), n);
+    [status, out] = system(sprintf('python3 "%s/doc_on_terminal.py" "Info: (doc)%s," 60 "%s" --norc --quiet --no-history --eval "%s"', ...
+                                   here, n, fullfile(OCTAVE_HOME, 'bin', 'octave-cli'), session));
+    assert(status == 0, ['doc ' n ' does not show its page of the manual: ' out]);
   end
   [val, Z] = flowPartition(sparse([1 1 2], [2 3 3], [3 1 2], 3, 3), 1, 3);
   assert(val == 3);
-  assert(isequal(listSubsets(4, 2), [0 0 0 1 1 2; 1 2 3 2 3 3]));
-  assert(isequal(listMultisets(3, 2), [0 0 0 1 1 2; 0 1 2 1 2 2]));
-  assert(isequal(groupIsoFit([1; 2]), [1.5; 1.5]));
-  [V, D] = fullSpectrum([2 1; 1 2]);
-  assert(norm(full(diag(D)) - [1; 3]) < 1e-12);
-  [Zs, W, m] = selectSpectrum([2 1; 1 2], 0, 0, struct('range', 1, 'abstol', 0));
-  assert(m == 2);
-  [Vb, e] = blockSpectrum([2 1 1 2], 2);
-  assert(norm(e - [1; 3]) < 1e-12);
-  assert(matrixMagnitude([3 4]) == 5);
-  assert(isequal(commonFactors(sparse([4; 6])), 2));
+
+  % pkg test: every help file's blocks run and pass, and only Contents.m
+  % has none.
   olddir = cd(tmp);   % pkg test writes its log into the current folder
   report = evalc('pkg(''test'', ''mextoolbox'')');
   cd(olddir);
   disp(report);
+  for k = 1:numel(names)
+    counts = regexp(report, ['[/.]' names{k} '\.m[ .]+pass\s+(\d+)/(\d+)'], 'tokens', 'once');
+    assert(~isempty(counts), ['pkg test did not run the tests of ' names{k}]);
+    assert(str2double(counts{2}) > 0 && strcmp(counts{1}, counts{2}), ...
+           'pkg test: %s passed %s of %s blocks', names{k}, counts{1}, counts{2});
+  end
   fails = regexp(report, 'FAIL\s+(\d+)', 'tokens', 'once');
-  passes = regexp(report, 'PASS\s+(\d+)', 'tokens', 'once');
-  assert(~isempty(passes) && str2double(passes{1}) > 0, 'pkg test ran no test');
-  assert(isempty(fails) || str2double(fails{1}) == 0, 'pkg test failed');
+  assert(~isempty(fails) && str2double(fails{1}) == 0, 'pkg test failed');
+  assert(isempty(regexpi(report, 'skip', 'once')), 'pkg test skipped tests');
+  untested = regexp(fileread(fullfile(tmp, 'fntests.log')), '(?s)Files with no tests:\s*(.*)$', 'tokens', 'once');
+  assert(~isempty(untested), 'pkg test''s log has no list of files without tests');
+  untested = regexp(strtrim(untested{1}), '\s+', 'split');
+  assert(numel(untested) == 1 && ~isempty(regexp(untested{1}, '[/\\]Contents\.m$', 'once')), ...
+         ['files without tests: ' strjoin(untested, ' ')]);
   pkg('unload', 'mextoolbox');
   pkg('uninstall', 'mextoolbox');
 unwind_protect_cleanup
