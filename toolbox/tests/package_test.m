@@ -34,8 +34,11 @@ unwind_protect
   assert(~isempty(strfind(text, 'flowPartition')), 'pkg describe -verbose lists no function');
   [status, date] = system(sprintf('git -C "%s" log -1 --format=%%cs', root));
   assert(status == 0, ['no commit to date the package by: ' date]);
-  [~, info] = pkg('list', 'mextoolbox');
-  assert(strcmp(info{1}.date, strtrim(date)), 'the package is dated %s, its commit %s', info{1}.date, strtrim(date));
+  % One output: the packages installed for this user and for all users
+  % (root installs for all users, anyone else for themself).
+  installed = pkg('list', 'mextoolbox');
+  assert(numel(installed) == 1, 'pkg list shows %d packages named mextoolbox', numel(installed));
+  assert(strcmp(installed{1}.date, strtrim(date)), 'the package is dated %s, its commit %s', installed{1}.date, strtrim(date));
 
   pkg('load', 'mextoolbox');
   % Every function of the table of plug-ins, installed with its help file
