@@ -11,7 +11,10 @@ function built = buildToolbox(outdir, names)
 %
 %   In MATLAB it calls mex with the 64-bit-index API (-R2017b) and links the
 %   three eigen plug-ins against MATLAB's own 64-bit-integer LAPACK
-%   (-lmwlapack). In Octave it calls Octave's mex (mkoctfile --mex) and links
+%   (-lmwlapack); mex gives each plug-in the extension of the platform
+%   (mexext): mexa64 on Linux, mexw64 on Windows, mexmaci64 on an Intel Mac
+%   and mexmaca64 on Apple silicon, whose native MATLAB (R2023b on) loads
+%   only mexmaca64. In Octave it calls Octave's mex (mkoctfile --mex) and links
 %   Debian's 64-bit-integer OpenBLAS (OpenMP variant, whose parallel regions
 %   run on the plug-in's own threads) statically, with its symbols kept local
 %   to each plug-in, so that Octave's own 32-bit-integer LAPACK, loaded under
@@ -198,7 +201,7 @@ if lapack
   % The OpenMP variant: its parallel regions run on the plug-in's own
   % threads (spectrum/lapack_threads.cpp); the pthread variant would start a
   % pool of its own at load.
-  lib = '/usr/lib/x86_64-linux-gnu/openblas64-openmp/libopenblas64.a';
+  lib = ['/usr/lib/' strtok(computer(), '-') '-linux-gnu/openblas64-openmp/libopenblas64.a'];  % x86_64, aarch64
   if ~exist(lib, 'file')
     error('buildToolbox:lapack', ...
           'buildToolbox: 64-bit-integer OpenBLAS not found (Debian: apt-get install libopenblas64-openmp-dev)');
@@ -244,7 +247,8 @@ fprintf(fid, '# Written by buildToolbox(''-makefile'', ...): builds every plug-i
 fprintf(fid, 'MKOCTFILE ?= mkoctfile\n');
 fprintf(fid, 'ARCH := $(shell $(MKOCTFILE) -p CANONICAL_HOST_TYPE)-$(shell $(MKOCTFILE) -p API_VERSION)\n');
 fprintf(fid, 'export CXXFLAGS := $(shell $(MKOCTFILE) -p CXXFLAGS) %s\n', cxxFlags());
-fprintf(fid, 'OPENBLAS64 ?= $(firstword $(wildcard /usr/lib/x86_64-linux-gnu/openblas64-openmp/libopenblas64.a /usr/lib/x86_64-linux-gnu/libopenblas64.a))\n');
+fprintf(fid, 'MULTIARCH := $(shell $(MKOCTFILE) -p CANONICAL_HOST_TYPE | cut -d- -f1)-linux-gnu\n');
+fprintf(fid, 'OPENBLAS64 ?= $(firstword $(wildcard /usr/lib/$(MULTIARCH)/openblas64-openmp/libopenblas64.a /usr/lib/$(MULTIARCH)/libopenblas64.a))\n');
 fprintf(fid, 'LAPACK = -DSPECTRUM_OPENBLAS $(OPENBLAS64) -Wl,--exclude-libs,ALL -lgfortran -lpthread -lm\n');
 fprintf(fid, 'FLAGS = -DMEXAPI_HOST_OCTAVE -Ihost -Wl,--version-script=host/plugin-octave.map\n\n');
 fprintf(fid, 'PLUGINS =%s\n\n', sprintf(' %s.mex', plugins{:, 1}));

@@ -8,7 +8,11 @@ status=0
 [ $# -gt 0 ] || { echo "no plug-ins given"; exit 1; }
 for p in "$@"; do
   [ -f "$p" ] || { echo "$p: missing"; status=1; continue; }
-  syms=$(readelf --dyn-syms -W "$p" | awk 'NR > 3 && $8 != "" { print $7, $8 }')
+  # Section symbols (LOCAL, which aarch64's linker puts in the table) are not
+  # exports; every other entry is global or weak. A bracketed note after the
+  # visibility ("[VARIANT_PCS]": aarch64's vector functions) is not a column.
+  syms=$(readelf --dyn-syms -W "$p" | sed -E 's/ \[[A-Z_|: ]+\] / /' |
+         awk 'NR > 3 && $8 != "" && $5 != "LOCAL" { print $7, $8 }')
   exports=$(echo "$syms" | awk '$1 != "UND" && $1 != "ABS" { print $2 }' | grep -v -E '^(_init|_fini)$')
   if [ "$exports" != "mexFunction@@MEX" ]; then
     echo "$p: exports other than mexFunction@@MEX:"; echo "$exports"; status=1
