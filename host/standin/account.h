@@ -7,6 +7,7 @@
 
 #include "mex.h"
 
+#include <csetjmp>
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,10 @@ struct Account {
     std::size_t failAt = 0;  // 0: never
     std::size_t limit = 0;
     std::string printed;
+    // The error that ends the current call (raise.h), and where the host's
+    // call lands when its errors leave by jump (null: they unwind).
+    std::string errorIdentifier, errorMessage;
+    std::jmp_buf* landing = nullptr;
 };
 
 Account& account();

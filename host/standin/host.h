@@ -59,6 +59,17 @@ private:
     void (*entry_)(int, mxArray**, int, const mxArray**);
 };
 
+// How the host's errors (mexErrMsgTxt, mexErrMsgIdAndTxt, a failed creation
+// or allocation) leave the plug-in: false (the default), by unwinding, as in
+// Octave; true, by a longjmp to the host's call that runs no destructor of
+// the plug-in's frames, as MATLAB's errors leave a MEX function. A gateway
+// that keeps a standard container alive across such a host call loses it
+// there: in the sanitizer build the call then ends the process with
+// LeakSanitizer's report. Set per call through the environment variable
+// STANDIN_HOST_ERRORS ("jump"), read by the stand-in only; not on Windows.
+STANDIN_API bool errorsLeaveByJump();
+STANDIN_API void errorsLeaveByJump(bool jump);
+
 // Accounting, over the whole process.
 STANDIN_API std::size_t liveArrays();
 STANDIN_API std::size_t liveBlocks();
