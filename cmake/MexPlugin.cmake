@@ -97,17 +97,17 @@ function(mex_plugin_from_table name)
 endfunction()
 
 # mex_gtest(<target> SOURCES <files> [LIBRARIES <libs>] [PLUGINS <plugin names>]
-#           [FUNCTIONS <toolbox functions>] [NO_JUMP_RUN])
+#           [FUNCTIONS <toolbox functions>] [TIMEOUT <seconds>] [NO_JUMP_RUN])
 #
 # A GoogleTest executable. With PLUGINS it is a gateway test: it links the
 # stand-in host, finds the plug-ins in build/mex and is built after them.
 # FUNCTIONS names the toolbox functions its tests cover; they prefix every
 # CTest name (flowPartition.<Suite>.<Test>), so `ctest -R <function>` runs
-# every test of a function. A gateway test also runs whole with the host's
+# every test of a function; TIMEOUT bounds each test. A gateway test also runs whole with the host's
 # errors leaving by jump (<prefix><target>.errors_leave_by_jump), unless
 # NO_JUMP_RUN.
 function(mex_gtest target)
-  cmake_parse_arguments(T "NO_JUMP_RUN" "" "SOURCES;LIBRARIES;PLUGINS;FUNCTIONS" ${ARGN})
+  cmake_parse_arguments(T "NO_JUMP_RUN" "TIMEOUT" "SOURCES;LIBRARIES;PLUGINS;FUNCTIONS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gtest_main)
   if(T_PLUGINS)
@@ -122,7 +122,11 @@ function(mex_gtest target)
   foreach(f ${T_FUNCTIONS})
     string(APPEND prefix "${f}.")
   endforeach()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}")
+  if(T_TIMEOUT)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}" PROPERTIES TIMEOUT ${T_TIMEOUT})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}")
+  endif()
   # A gateway test runs once more, whole, with the host's errors leaving by
   # jump as MATLAB's do (host/standin/host.h, errorsLeaveByJump): a gateway
   # that loses memory on an error path fails it (in the sanitizer build,

@@ -47,4 +47,6 @@ assert(isequal(listMultisets(3, 2), C));
 
 % A count that fits in 64 bits while the output does not fit Octave's sizes.
 expect_error(@() listMultisets(4e6, 3), 'Output is too large to create.', id('outputTooLarge'));
+% Its element count (about 2^62) fits Octave's sizes, its bytes do not.
+expect_error(@() listMultisets(2^31, 2), 'Output is too large to create.', id('outputTooLarge'));
 assert(isequal(listMultisets(2, 1), [0 1]));
