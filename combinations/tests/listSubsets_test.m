@@ -55,3 +55,7 @@ catch
 end
 assert(failed);
 assert(isequal(listSubsets(3, 3), [0; 1; 2]));
+
+% A complex n or k counts by its real part, a sparse one by its value.
+assert(isequal(listSubsets(4 + 2i, sparse(2)), listSubsets(4, 2)));
+expect_error(@() listSubsets(5, sparse(0)), 'Second argument must be a positive integer.', id('inputNotDouble'));
