@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace testing_arrays;
 using standin::Outcome;
 
@@ -66,6 +68,7 @@ TEST(Host, ErrorsUnwindAndReclaimEverything) {
     EXPECT_EQ(standin::liveBlocks(), blocks);
 }
 
+#if !defined(_WIN32)
 // Errors that leave by jump, as MATLAB's leave a MEX function: the same
 // results, and everything the host gave the call is reclaimed, when the
 // plug-in holds nothing of its own (actions 10 to 19). A standard exception
@@ -110,6 +113,17 @@ TEST(Host, ErrorsThatLeaveByJumpEndTheCallAlike) {
     EXPECT_EQ(standin::liveArrays(), arrays);
     EXPECT_EQ(standin::liveBlocks(), blocks);
 }
+
+#else
+// Windows' longjmp would unwind the plug-in's frames itself: the mode is
+// refused there.
+TEST(Host, ErrorsThatLeaveByJumpAreRefusedOnWindows) {
+    standin::errorsLeaveByJump(true);
+    EXPECT_THROW(run(10), std::logic_error);
+    standin::errorsLeaveByJump(false);
+    EXPECT_TRUE(run(10).ok());
+}
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // The probe's own container (actions 0 to 9) is lost when an error leaves by
