@@ -5,10 +5,11 @@
 % the form; the README (Reliability) and spectrum/tests/threads_idle_test.m
 % rely on these answers.
 %
-% Octave 7.3 (Debian 12), measured here: `clear mex` unloads nothing (Octave
-% takes `mex` as the name of a variable or function to clear); `clear
-% functions`, `clear -f`, `clear all` and `clear NAME` unload. Octave 9 and
-% 11 are expected to answer alike; a run there that does not fails below.
+% Octave 7.3 (Debian 12), measured here: `clear mex` unloads nothing (it
+% clears what is named mex: Octave's own mex command); `clear functions`,
+% `clear -f`, `clear all` and `clear NAME` unload. Octave 9 and 11 are
+% expected to answer alike, not measured here; a run there that does not
+% fails below.
 
 names = {'flowPartition', 'listSubsets', 'listMultisets', 'groupIsoFit', 'fullSpectrum', ...
          'selectSpectrum', 'blockSpectrum', 'matrixMagnitude', 'commonFactors'};
