@@ -35,6 +35,7 @@ struct CallResult {
     std::size_t strayArrays = 0;  // arrays created in the call, neither in a slot nor destroyed
     std::size_t strayBlocks = 0;  // mxCalloc/mxMalloc blocks still held when the call ended
     std::size_t polls = 0;        // times the call asked utIsInterruptPending
+    std::size_t peakBytes = 0;    // the most bytes of array data and mxCalloc blocks it held at once
 
     bool ok() const { return outcome == Outcome::returned; }
     const mxArray* out(std::size_t i) const { return i < outputs.size() ? outputs[i].get() : nullptr; }

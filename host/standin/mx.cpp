@@ -58,7 +58,24 @@ void* storage(std::size_t count, std::size_t size) {
     if (bytes > limit()) outOfMemory();
     void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
     if (!p) outOfMemory();
+    Account& a = account();
+    if (a.inCall) {
+        a.callStorage.emplace(p, bytes);
+        a.callBytes += bytes;
+        a.callPeak = std::max(a.callPeak, a.callBytes);
+    }
     return p;
+}
+
+// Frees storage, and takes it off the current call's count.
+void release(void* p) {
+    Account& a = account();
+    auto it = a.callStorage.find(p);
+    if (it != a.callStorage.end()) {
+        a.callBytes -= it->second;
+        a.callStorage.erase(it);
+    }
+    std::free(p);
 }
 
 std::size_t elementSize(mxClassID cls) {
@@ -82,10 +99,10 @@ std::size_t elementSize(mxClassID cls) {
 }
 
 void freeData(mxArray* a) {
-    std::free(a->pr);
-    std::free(a->pi);
-    std::free(a->ir);
-    std::free(a->jc);
+    release(a->pr);
+    release(a->pi);
+    release(a->ir);
+    release(a->jc);
     for (mxArray* v : a->fieldValues) mxDestroyArray(v);
     a->pr = a->pi = nullptr;
     a->ir = a->jc = nullptr;
@@ -397,7 +414,7 @@ void mxFree(void* p) {
         standin::leaveWithStoredError();
     }
     a.callBlocks.erase(p);
-    std::free(p);
+    release(p);
 }
 
 }  // extern "C"

@@ -124,6 +124,8 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray*>& inputs) con
     acc.inCall = true;
     acc.callArrays.clear();
     acc.callBlocks.clear();
+    acc.callStorage.clear();
+    acc.callBytes = acc.callPeak = 0;
     libmx::Interrupt& interrupt = libmx::interruptState();
     interrupt.polls = 0;
     interrupt.pending = false;
@@ -159,6 +161,7 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray*>& inputs) con
     // The host takes a pending interrupt now: a call that gave up on it is
     // an interrupted call.
     r.polls = interrupt.polls;
+    r.peakBytes = acc.callPeak;
     if (interrupt.pending && !r.ok()) r.outcome = Outcome::interrupted;
     interrupt = libmx::Interrupt{};
 
@@ -180,6 +183,7 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray*>& inputs) con
     for (void* p : blocks) mxFree(p);
     acc.callArrays.clear();
     acc.callBlocks.clear();
+    acc.callStorage.clear();
     if (jumped) checkLostMemory();
     return r;
 }
