@@ -86,7 +86,7 @@ TEST(HostErrors, GuardsCountWhatTheCallTakesFromTheHost) {
     Array A = full(3, 3, {2, 1, 0, 1, 2, 1, 0, 1, 2}), one = scalar(1), two = scalar(2), zero = scalar(0);
     Array byIndex = record({{"range", scalar(3)}, {"abstol", scalar(0)}});
     Array byValue = record({{"range", scalar(2)}, {"abstol", scalar(0)}});
-    std::vector<double> big(40 * 40, 0.5);
+    std::vector<double> big(std::size_t{40} * 40, 0.5);
     for (std::size_t i = 0; i < 40; ++i) big[i * 41] = static_cast<double>(i);
     Array B = full(40, 40, big), sizes40 = row({40}), many = full(1, 4 * 9 + 16 * 4, {}),
           manySizes = row({3, 3, 3, 3, 4, 4, 4, 4});
