@@ -21,7 +21,15 @@
 #  include <dlfcn.h>
 #endif
 
+// AddressSanitizer's leak check, in g++'s and clang's sanitizer builds.
 #if defined(__SANITIZE_ADDRESS__)
+#  define STANDIN_LEAK_CHECK 1
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+#    define STANDIN_LEAK_CHECK 1
+#  endif
+#endif
+#if defined(STANDIN_LEAK_CHECK)
 #  include <sanitizer/lsan_interface.h>
 #endif
 
@@ -54,7 +62,7 @@ __attribute__((noinline)) void scrubAbandonedStack() {
 // (strayArrays, strayBlocks) sees what the call lost.
 void checkLostMemory() {
     scrubAbandonedStack();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(STANDIN_LEAK_CHECK)
     if (__lsan_do_recoverable_leak_check() != 0) {
         std::fprintf(stderr,
                      "standin: the plug-in's error left memory behind that only its frames knew of "
