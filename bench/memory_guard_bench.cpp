@@ -1,6 +1,9 @@
 // What the memory guard costs. Each iteration times, 1000 times each:
 //   - reading: one fresh reading of the available memory
 //     (mexapi::availableMemory: /proc/meminfo and the limits);
+//   - cgroups: a look at the limit of every level of the process's memory
+//     cgroups, which a reading adds at most once a second so that a limit
+//     set on a running session counts (Linux);
 //   - check: mexapi::requireMemory for a small need, answered by the
 //     reading before (what a small call's guard costs);
 //   - guarded call: listSubsets(4, 2), whose guard is answered by the
@@ -8,7 +11,8 @@
 //   - unguarded call: matrixMagnitude(1), a call of the same size without a
 //     guard (the reference).
 // Counters: reading_ratio = reading / unguarded call, check_ratio = check /
-// unguarded call, call_ratio = guarded call / unguarded call.
+// unguarded call, call_ratio = guarded call / unguarded call, cgroup_share =
+// cgroups / reading (what a reading with that look costs more).
 #include "arrays.h"
 #include "memory_guard.h"
 
@@ -30,11 +34,23 @@ void guard(benchmark::State& state) {
     standin::Plugin subsets(pluginPath("listSubsets")), magnitude(pluginPath("matrixMagnitude"));
     Array n = scalar(4), k = scalar(2), one = scalar(1);
     constexpr int kRepeat = 1000;
-    double reading = 0, check = 0, guarded = 0, unguarded = 0;
+    double reading = 0, cgroups = 0, check = 0, guarded = 0, unguarded = 0;
+#if defined(__linux__)
+    const mexapi::memory_detail::CgroupLevels levels = mexapi::memory_detail::findCgroupLevels();
+    state.counters["cgroup_levels"] = levels.count;
+#endif
     const mexapi::MemoryNeed small = mexapi::MemoryNeed().output(12, sizeof(double));
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < kRepeat; ++i) benchmark::DoNotOptimize(mexapi::availableMemory());
+        const auto g0 = Clock::now();
+#if defined(__linux__)
+        for (int i = 0; i < kRepeat; ++i) {
+            std::uint64_t available = UINT64_MAX;
+            mexapi::memory_detail::cgroupsAvailable(levels, available);
+            benchmark::DoNotOptimize(available);
+        }
+#endif
         const auto c0 = Clock::now();
         for (int i = 0; i < kRepeat; ++i) mexapi::requireMemory(small, "bench:outOfMemory", "bench");
         const auto t1 = Clock::now();
@@ -48,13 +64,16 @@ void guard(benchmark::State& state) {
             if (!r.ok()) state.SkipWithError(r.message.c_str());
         }
         const auto t3 = Clock::now();
-        reading += seconds(t0, c0);
+        reading += seconds(t0, g0);
+        cgroups += seconds(g0, c0);
         check += seconds(c0, t1);
         guarded += seconds(t1, t2);
         unguarded += seconds(t2, t3);
     }
     const double calls = static_cast<double>(state.iterations()) * kRepeat;
     state.counters["reading_us"] = reading / calls * 1e6;
+    state.counters["cgroups_us"] = cgroups / calls * 1e6;
+    state.counters["cgroup_share"] = cgroups / reading;
     state.counters["check_us"] = check / calls * 1e6;
     state.counters["check_ratio"] = check / unguarded;
     state.counters["guarded_call_us"] = guarded / calls * 1e6;

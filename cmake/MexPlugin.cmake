@@ -144,7 +144,7 @@ function(mex_plugin_from_table name)
 endfunction()
 
 # mex_gtest(<target> SOURCES <files> [LIBRARIES <libs>] [PLUGINS <plugin names>]
-#           [FUNCTIONS <toolbox functions>] [TIMEOUT <seconds>])
+#           [FUNCTIONS <toolbox functions>] [TIMEOUT <seconds>] [NO_JUMP_RUN])
 #
 # A GoogleTest executable. With PLUGINS it is a gateway test: it links the
 # stand-in host, finds the plug-ins in build/mex and is built after them.
@@ -152,9 +152,10 @@ endfunction()
 # CTest name (flowPartition.<Suite>.<Test>), so `ctest -R <function>` runs
 # every test of a function. TIMEOUT (default 60 s, a few times the longest
 # case on two cores) bounds each case, so that a hang fails in minutes with
-# the case's name.
+# the case's name. A gateway test also runs whole with the host's errors
+# leaving by jump (<prefix><target>.errors_leave_by_jump), unless NO_JUMP_RUN.
 function(mex_gtest target)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBRARIES;PLUGINS;FUNCTIONS" ${ARGN})
+  cmake_parse_arguments(T "NO_JUMP_RUN" "TIMEOUT" "SOURCES;LIBRARIES;PLUGINS;FUNCTIONS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
@@ -175,6 +176,16 @@ function(mex_gtest target)
   endforeach()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}"
     PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # A gateway test runs once more, whole, with the host's errors leaving by
+  # jump as MATLAB's do (host/standin/host.h, errorsLeaveByJump): a gateway
+  # that loses memory on an error path fails it (in the sanitizer build,
+  # LeakSanitizer's report ends the program).
+  if(T_PLUGINS AND NOT T_NO_JUMP_RUN AND NOT WIN32)
+    add_test(NAME ${prefix}${target}.errors_leave_by_jump COMMAND ${target})
+    set_tests_properties(${prefix}${target}.errors_leave_by_jump PROPERTIES
+      ENVIRONMENT "STANDIN_HOST_ERRORS=jump;ASAN_OPTIONS=detect_leaks=1")
+    mextoolbox_timeout(300 ${prefix}${target}.errors_leave_by_jump)
+  endif()
 endfunction()
 
 # octave_builtin_tests(<function>): `test <function>` in octave-cli with the

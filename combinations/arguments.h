@@ -45,6 +45,14 @@ inline bool truncateToCount(double x, std::uint64_t& out) {
     return true;
 }
 
+// The value of a 1-by-1 double array as the gateways read it: its first
+// real element; for a sparse one its stored value, or 0 when it stores
+// none (whatever its storage holds beyond the stored entries).
+inline double scalarValue(const mxArray* a) {
+    if (mxIsSparse(a) && mexapi::jc(a)[1] == 0) return 0.0;
+    return mxGetPr(a)[0];
+}
+
 // The checks common to both gateways, in their order: input count, output
 // count, class, shape, then n and k read from the first elements.
 inline void readSizes(const char* function, int nlhs, int nrhs, const mxArray* prhs[], std::uint64_t& n,
@@ -56,7 +64,7 @@ inline void readSizes(const char* function, int nlhs, int nrhs, const mxArray* p
     if (mxGetM(prhs[IN_N]) != 1 || mxGetN(prhs[IN_N]) != 1 || mxGetM(prhs[IN_K]) != 1 ||
         mxGetN(prhs[IN_K]) != 1)
         fail(function, "inputNotDouble", "Input arguments must be scalar.");
-    if (!truncateToCount(mxGetPr(prhs[IN_N])[0], n) || !truncateToCount(mxGetPr(prhs[IN_K])[0], k))
+    if (!truncateToCount(scalarValue(prhs[IN_N]), n) || !truncateToCount(scalarValue(prhs[IN_K]), k))
         failTooLarge(function);
 }
 

@@ -8,9 +8,9 @@
 //   Linux    MemAvailable of /proc/meminfo; RLIMIT_AS less the address space
 //            in use and RLIMIT_DATA less the data in use (/proc/self/statm);
 //            for the memory cgroup of the process and each of its ancestors
-//            (v2, and v1 where mounted), its limit less its usage, the
-//            inactive file cache (which the kernel reclaims first) not
-//            counted as used
+//            (v2, and v1 where mounted) that sets a limit at the time of the
+//            reading, its limit less its usage, the inactive file cache
+//            (which the kernel reclaims first) not counted as used
 //   Windows  GlobalMemoryStatusEx: physical memory available and the
 //            process's free virtual address space
 //   macOS    free and inactive pages of host_statistics64
@@ -30,8 +30,8 @@
 // not is refused.
 //
 // Cost: a reading on Linux reads /proc/meminfo, and /proc/self/statm under
-// a process limit, and the files of each limited cgroup (README,
-// Performance, gives the figures).
+// a process limit, each cgroup level's limit file and the other files of
+// each level that sets a limit (README, Performance, gives the figures).
 #ifndef MEMORY_GUARD_H
 #define MEMORY_GUARD_H
 
@@ -156,15 +156,21 @@ inline bool number(const char* path, std::uint64_t& value) {
     return true;
 }
 
-// The memory cgroups of the process (itself and its ancestors) that set a
-// limit, found once: a process seldom moves, and reading /proc/self/cgroup
-// and every level's files on each call cost more than the rest together.
-struct LimitedCgroups {
+// The memory cgroups of the process: its own and each ancestor's directory,
+// for the v2 hierarchy and the v1 memory controller, found once (a process
+// seldom moves: a move to another cgroup is not seen). A reading reads the
+// levels that set a limit; at most a second after the last look at every
+// level it looks at every level again (one limit file each, about 10 us on
+// a loaded machine), so that a limit set on a running session (MemoryMax,
+// memory.limit_in_bytes), also on a level that had none or no memory
+// controller yet, counts within a second.
+struct CgroupLevels {
     struct Entry {
         char dir[512];
         bool v2;
     };
-    Entry entries[8];
+    static constexpr int kMax = 16;
+    Entry entries[kMax];
     int count = 0;
 };
 
@@ -177,13 +183,15 @@ inline bool limitAt(const char* dir, bool v2, std::uint64_t& limit) {
     return number(file, limit) && limit < (std::uint64_t{1} << 62);
 }
 
-inline void addLimited(LimitedCgroups& found, const char* root, const char* path, bool v2) {
+// Every existing directory from root + path up to, but without, the root
+// of the hierarchy, whose memory cannot be limited.
+inline void addLevels(CgroupLevels& found, const char* root, const char* path, bool v2) {
     char dir[512];
     if (std::snprintf(dir, sizeof dir, "%s%s", root, path) >= static_cast<int>(sizeof dir)) return;
     const std::size_t rootLength = std::strlen(root);
     for (;;) {
-        std::uint64_t limit = 0;
-        if (found.count < 8 && limitAt(dir, v2, limit)) {
+        if (std::strlen(dir) <= rootLength + 1) break;
+        if (found.count < CgroupLevels::kMax && ::access(dir, F_OK) == 0) {
             std::memcpy(found.entries[found.count].dir, dir, sizeof dir);
             found.entries[found.count].v2 = v2;
             ++found.count;
@@ -196,8 +204,8 @@ inline void addLimited(LimitedCgroups& found, const char* root, const char* path
 
 // From /proc/self/cgroup: "0::<path>" (v2), "<n>:memory:<path>" or
 // "<n>:...,memory,...:<path>" (v1).
-inline LimitedCgroups findLimitedCgroups() {
-    LimitedCgroups found;
+inline CgroupLevels findCgroupLevels() {
+    CgroupLevels found;
     char text[8192];
     if (!readFile("/proc/self/cgroup", text, sizeof text)) return found;
     for (char* line = text; line && *line;) {
@@ -210,13 +218,13 @@ inline LimitedCgroups findLimitedCgroups() {
             const char* controllers = first + 1;
             const char* path = second + 1;
             if (*controllers == '\0') {
-                addLimited(found, "/sys/fs/cgroup", path, true);
-                addLimited(found, "/sys/fs/cgroup/unified", path, true);
+                addLevels(found, "/sys/fs/cgroup", path, true);
+                addLevels(found, "/sys/fs/cgroup/unified", path, true);
             } else {
                 bool memory = false;
                 for (const char* c = controllers; c; c = std::strchr(c, ','), c = c ? c + 1 : c)
                     if (std::strncmp(c, "memory", 6) == 0 && (c[6] == ',' || c[6] == '\0')) memory = true;
-                if (memory) addLimited(found, "/sys/fs/cgroup/memory", path, false);
+                if (memory) addLevels(found, "/sys/fs/cgroup/memory", path, false);
             }
         }
         line = end ? end + 1 : nullptr;
@@ -224,20 +232,33 @@ inline LimitedCgroups findLimitedCgroups() {
     return found;
 }
 
-// Limit less usage of one cgroup; the inactive file cache, which the kernel
-// reclaims first, does not count as used.
-inline void cgroupHeadroom(const LimitedCgroups::Entry& cgroup, std::uint64_t& available) {
+// Limit less usage of one cgroup, if it sets a limit now (then true); the
+// inactive file cache, which the kernel reclaims first, does not count as
+// used.
+inline bool cgroupHeadroom(const CgroupLevels::Entry& cgroup, std::uint64_t& available) {
     char file[600], stat[8192];
     std::uint64_t limit = 0, usage = 0, inactive = 0;
-    if (!limitAt(cgroup.dir, cgroup.v2, limit)) return;
+    if (!limitAt(cgroup.dir, cgroup.v2, limit)) return false;
     std::snprintf(file, sizeof file, "%s/%s", cgroup.dir,
                   cgroup.v2 ? "memory.current" : "memory.usage_in_bytes");
-    if (!number(file, usage)) return;
+    if (!number(file, usage)) return true;
     std::snprintf(file, sizeof file, "%s/memory.stat", cgroup.dir);
     if (readFile(file, stat, sizeof stat))
         field(stat, cgroup.v2 ? "inactive_file " : "total_inactive_file ", inactive);
     const std::uint64_t used = usage > inactive ? usage - inactive : 0;
     lower(available, limit > used ? limit - used : 0);
+    return true;
+}
+
+// The headroom of every level, or (all false) of the levels marked in
+// `limited`; `limited` then says which levels set a limit.
+inline void cgroupsAvailable(const CgroupLevels& levels, bool all, bool* limited, std::uint64_t& available) {
+    for (int i = 0; i < levels.count; ++i)
+        if (all || limited[i]) limited[i] = cgroupHeadroom(levels.entries[i], available);
+}
+inline void cgroupsAvailable(const CgroupLevels& levels, std::uint64_t& available) {
+    bool limited[CgroupLevels::kMax] = {};
+    cgroupsAvailable(levels, true, limited, available);
 }
 
 inline void linuxAvailable(std::uint64_t& available) {
@@ -262,8 +283,18 @@ inline void linuxAvailable(std::uint64_t& available) {
         }
     }
 
-    static const LimitedCgroups cgroups = findLimitedCgroups();
-    for (int i = 0; i < cgroups.count; ++i) cgroupHeadroom(cgroups.entries[i], available);
+    using clock = std::chrono::steady_clock;
+    static const CgroupLevels levels = findCgroupLevels();
+    static bool limited[CgroupLevels::kMax] = {};
+    static clock::time_point lastLook;
+    static bool looked = false;
+    const clock::time_point now = clock::now();
+    const bool all = !looked || now - lastLook >= std::chrono::seconds(1);
+    if (all) {
+        lastLook = now;
+        looked = true;
+    }
+    cgroupsAvailable(levels, all, limited, available);
 }
 #endif
 

@@ -2,6 +2,7 @@
 // greatest common divisor of its stored values truncated to 32-bit integers;
 // 1 for a column that stores nothing or only values that truncate to 0.
 #include "column_gcd.h"
+#include "memory_guard.h"
 #include "mexapi.h"
 
 #include <cstdint>
@@ -31,6 +32,11 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::uint64_t* jc = mexapi::jc(s);
     if (mxGetPi(s) != nullptr)
         mexErrMsgIdAndTxt("MATLAB:factorScan:inputNotReal", "Input argument must be real.");
+
+    // ---- the output must fit: one double per column (twice in Octave,
+    // which copies it on return), however little the input stores
+    mexapi::requireMemory(mexapi::MemoryNeed().output(n, sizeof(double)), "MATLAB:commonFactors:outOfMemory",
+                          nullptr);
 
     // ---- create the output; the reduction writes straight into it
     plhs[OUT_G] = mxCreateNumericMatrix(1, n, mxDOUBLE_CLASS, mxREAL);

@@ -44,7 +44,10 @@
 %     threads exist only while the call runs.
 %     Memory: each thread has its own pair of workspaces, sized for the
 %     largest block: 8*(2*b^2 + 11*b + 4) bytes per thread for the largest
-%     order b with eigenvectors, 8*(2*b + 2) with eigenvalues only.
+%     order b with eigenvectors; with eigenvalues only dsyevd's optimum
+%     for that job, 8*(min(34*b, 2*b^2 + 6*b + 1) + 1) bytes (about 272
+%     KB at b = 1000; 34 is 2 plus the solver's block size, 32 here), since
+%     its smaller minimum changes the eigenvalues' last bits.
 %
 %   Errors
 %     spectrumOf: requires at most 3 input arguments.
@@ -63,10 +66,11 @@
 %         realmax and subnormal entries are fine)
 %     spectrumOf: the call needs 21.6 GB of memory but only 14.2 GB is available.
 %         (identifier MATLAB:blockSpectrum:outOfMemory; both outputs and the
-%         workspace for the largest block, 2b^2 + 6b + 1 doubles, do not fit
-%         in what is available now: the smallest of the machine's available
-%         memory, the process's address-space and data limits and its
-%         memory cgroup's limit; Octave's copy of each output counts too)
+%         workspaces for the largest block, one pair per thread (Threads,
+%         Memory), do not fit in what is available now: the smallest of the
+%         machine's available memory, the process's address-space and data
+%         limits and its memory cgroup's limit; Octave's copy of each output
+%         counts too)
 %
 %   Example
 %     blocks = [2 1, 3 0; 1 2, 0 5];            % two 2-by-2 blocks side by side

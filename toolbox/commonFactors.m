@@ -30,6 +30,11 @@
 %                                         (not raised by MATLAB or Octave, whose sparse
 %                                         arrays always have two dimensions)
 %     MATLAB:factorScan:inputNotReal      Input argument must be real.
+%     MATLAB:commonFactors:outOfMemory    The call needs 4.3 GB of memory but only 2.1 GB is available.
+%                                         (before the output is created: g, 8 bytes per column
+%                                         of S, twice in Octave, which copies it when the call
+%                                         returns, does not fit in the memory the machine and
+%                                         the process's limits leave)
 %
 %   Example
 %     g = commonFactors(sparse([12 0 0; 18 0 0; 0 0 7]))   % 6 1 7

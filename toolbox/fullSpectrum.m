@@ -10,7 +10,10 @@
 %   whatever its strictly lower triangle holds. A itself is not changed.
 %
 %   Inputs
-%     A      n-by-n real double matrix, full (not sparse).
+%     A      n-by-n real double matrix, full (not sparse). An array of more
+%            dimensions is read as size(A, 1) rows by the product of its
+%            other dimensions, its elements in storage order: a 2-by-1-by-2
+%            array is the 2-by-2 matrix of the same elements.
 %     flag   optional real double array; only its first element is read,
 %            truncated toward zero. 1 (also 1.7) computes eigenvectors; any
 %            other value (0, 2, -1, NaN, ...) computes eigenvalues only.

@@ -13,6 +13,8 @@
 %         empty k-by-0 matrix.
 %     k   real double scalar, the sequence length, truncated toward zero;
 %         NaN and negative values count as 0. k >= 1.
+%         Of a complex n or k only the real part counts; a sparse one counts
+%         by its value (0 when it stores none).
 %
 %   Output
 %     C   k-by-nchoosek(n+k-1, k) double matrix.

@@ -12,6 +12,8 @@
 %         NaN and negative values count as 0.
 %     k   real double scalar, the subset size, truncated toward zero; NaN
 %         and negative values count as 0. 1 <= k <= n.
+%         Of a complex n or k only the real part counts; a sparse one counts
+%         by its value (0 when it stores none).
 %
 %   Output
 %     C   k-by-nchoosek(n, k) double matrix.

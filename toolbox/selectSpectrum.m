@@ -8,7 +8,10 @@
 %   and the diagonal of A are read; A itself is not changed.
 %
 %   Inputs
-%     A        n-by-n real double matrix, full (not sparse).
+%     A        n-by-n real double matrix, full (not sparse). An array of
+%              more dimensions is read as size(A, 1) rows by the product of
+%              its other dimensions, its elements in storage order: a
+%              2-by-1-by-2 array is the 2-by-2 matrix of the same elements.
 %     lower,   the ends of the interval: real doubles of which the first
 %     upper    element is read, and only when options.range is 2 or 3
 %              (otherwise they may be anything, [] included).

@@ -150,6 +150,32 @@ inline void expectFailures(const char* name, const Plugin& p, const std::vector<
     }
 }
 
+// Scalars that are double but neither plain nor real: a complex n or k counts
+// by its real part, a sparse one by its stored value, and a sparse one that
+// stores nothing as 0, whatever its storage holds beyond what it stores
+// (here a 7 left in its value array).
+inline void expectScalarForms(const Plugin& p, const char* name, bool repetition) {
+    SCOPED_TRACE(name);
+    const std::vector<double> fourTwo = expected(repetition, 4, 2);
+    const std::uint64_t columns = fourTwo.size() / 2;
+    Array complexN = complexFull(1, 1, {4}, {2}), complexK = complexFull(1, 1, {2}, {-5});
+    Array sparseN = sparse(1, 1, {{0, 0, 4}}), sparseK = sparse(1, 1, {{0, 0, 2}});
+    Array storesNothing = sparse(1, 1, {});
+    mxGetPr(storesNothing.get())[0] = 7;
+    Array two = scalar(2), four = scalar(4);
+    expectMatrix(p.call(1, args(complexN, complexK)), 2, columns, fourTwo);
+    expectMatrix(p.call(1, args(sparseN, sparseK)), 2, columns, fourTwo);
+    expectMatrix(p.call(1, args(complexN, sparseK)), 2, columns, fourTwo);
+    expectFailure(p.call(1, args(four, storesNothing)), Outcome::hostError,
+                  std::string("MATLAB:") + name + ":inputNotDouble", "Second argument must be a positive integer.");
+    CallResult zero = p.call(1, args(storesNothing, two));
+    if (repetition)
+        expectMatrix(zero, 2, 0, {});
+    else
+        expectFailure(zero, Outcome::hostError, std::string("MATLAB:") + name + ":inputNotDouble",
+                      "Second argument must be smaller than first argument.");
+}
+
 // Counts that fit in 64 bits but whose k-by-count output does not: the host
 // refuses to create it and nothing is written (the memory guard, which would
 // refuse them first, is told that memory is plentiful). Sets the host's

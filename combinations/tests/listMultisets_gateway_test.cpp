@@ -26,6 +26,10 @@ TEST(ListMultisetsGateway, ColumnsAreTheMultisetsInLexicographicOrder) {
     }
 }
 
+TEST(ListMultisetsGateway, ComplexAndSparseScalarsCountByTheirValue) {
+    expectScalarForms(multisetsPlugin(), "listMultisets", true);
+}
+
 TEST(ListMultisetsGateway, OutputSlotsFollowTheRequestedCount) { expectOutputSlots(multisetsPlugin()); }
 
 TEST(ListMultisetsGateway, ChecksInOrderWithIdentifierAndMessage) {

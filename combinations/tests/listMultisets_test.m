@@ -47,4 +47,10 @@ assert(isequal(listMultisets(3, 2), C));
 
 % A count that fits in 64 bits while the output does not fit Octave's sizes.
 expect_error(@() listMultisets(4e6, 3), 'Output is too large to create.', id('outputTooLarge'));
+% Its element count (about 2^62) fits Octave's sizes, its bytes do not.
+expect_error(@() listMultisets(2^31, 2), 'Output is too large to create.', id('outputTooLarge'));
 assert(isequal(listMultisets(2, 1), [0 1]));
+
+% A complex n or k counts by its real part, a sparse one by its value.
+assert(isequal(listMultisets(sparse(3), 2 - 1i), listMultisets(3, 2)));
+assert(isequal(size(listMultisets(sparse(0), 2)), [2 0]));

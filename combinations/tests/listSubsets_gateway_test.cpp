@@ -27,6 +27,10 @@ TEST(ListSubsetsGateway, ColumnsAreTheSubsetsInLexicographicOrder) {
     }
 }
 
+TEST(ListSubsetsGateway, ComplexAndSparseScalarsCountByTheirValue) {
+    expectScalarForms(subsetsPlugin(), "listSubsets", false);
+}
+
 TEST(ListSubsetsGateway, OutputSlotsFollowTheRequestedCount) { expectOutputSlots(subsetsPlugin()); }
 
 TEST(ListSubsetsGateway, ChecksInOrderWithIdentifierAndMessage) {

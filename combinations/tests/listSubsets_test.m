@@ -44,6 +44,8 @@ assert(isequal(listSubsets(4, 2), C));
 
 % A count that fits in 64 bits while the output does not fit Octave's sizes.
 expect_error(@() listSubsets(4e6, 3), 'Output is too large to create.', id('outputTooLarge'));
+% Its element count (about 2^62) fits Octave's sizes, its bytes do not.
+expect_error(@() listSubsets(2^31, 2), 'Output is too large to create.', id('outputTooLarge'));
 % An output Octave cannot allocate is Octave's own error.
 failed = false;
 try
@@ -53,3 +55,7 @@ catch
 end
 assert(failed);
 assert(isequal(listSubsets(3, 3), [0; 1; 2]));
+
+% A complex n or k counts by its real part, a sparse one by its value.
+assert(isequal(listSubsets(4 + 2i, sparse(2)), listSubsets(4, 2)));
+expect_error(@() listSubsets(5, sparse(0)), 'Second argument must be a positive integer.', id('inputNotDouble'));

@@ -7,6 +7,7 @@
 
 #include "mex.h"
 
+#include <csetjmp>
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -20,9 +21,17 @@ struct Account {
     bool inCall = false;
     std::unordered_set<const mxArray*> callArrays;  // created during the current call
     std::unordered_set<void*> callBlocks;
+    // Bytes of array data and blocks the current call holds (each buffer the
+    // call created, by its size) and the most it held at once.
+    std::unordered_map<void*, std::size_t> callStorage;
+    std::size_t callBytes = 0, callPeak = 0;
     std::size_t failAt = 0;  // 0: never
     std::size_t limit = 0;
     std::string printed;
+    // The error that ends the current call (raise.h), and where the host's
+    // call lands when its errors leave by jump (null: they unwind).
+    std::string errorIdentifier, errorMessage;
+    std::jmp_buf* landing = nullptr;
 };
 
 Account& account();

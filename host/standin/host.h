@@ -35,6 +35,7 @@ struct CallResult {
     std::size_t strayArrays = 0;  // arrays created in the call, neither in a slot nor destroyed
     std::size_t strayBlocks = 0;  // mxCalloc/mxMalloc blocks still held when the call ended
     std::size_t polls = 0;        // times the call asked utIsInterruptPending
+    std::size_t peakBytes = 0;    // the most bytes of array data and mxCalloc blocks it held at once
 
     bool ok() const { return outcome == Outcome::returned; }
     const mxArray* out(std::size_t i) const { return i < outputs.size() ? outputs[i].get() : nullptr; }
@@ -58,6 +59,17 @@ private:
     void* handle_;
     void (*entry_)(int, mxArray**, int, const mxArray**);
 };
+
+// How the host's errors (mexErrMsgTxt, mexErrMsgIdAndTxt, a failed creation
+// or allocation) leave the plug-in: false (the default), by unwinding, as in
+// Octave; true, by a longjmp to the host's call that runs no destructor of
+// the plug-in's frames, as MATLAB's errors leave a MEX function. A gateway
+// that keeps a standard container alive across such a host call loses it
+// there: in the sanitizer build the call then ends the process with
+// LeakSanitizer's report. Set per call through the environment variable
+// STANDIN_HOST_ERRORS ("jump"), read by the stand-in only; not on Windows.
+STANDIN_API bool errorsLeaveByJump();
+STANDIN_API void errorsLeaveByJump(bool jump);
 
 // Accounting, over the whole process.
 STANDIN_API std::size_t liveArrays();

@@ -23,14 +23,19 @@ std::string format(const char* fmt, va_list args) {
 
 extern "C" {
 
-void mexErrMsgTxt(const char* text) { standin::raise("", text ? text : ""); }
+// Both store the error and leave: nothing with a destructor is alive in
+// their frames when they do (the message is the host's by then).
+void mexErrMsgTxt(const char* text) {
+    standin::storeError("", text ? text : "");
+    standin::leaveWithStoredError();
+}
 
 void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    std::string message = format(fmt, args);
+    standin::storeError(id ? id : "", format(fmt, args));
     va_end(args);
-    standin::raise(id ? id : "", message);
+    standin::leaveWithStoredError();
 }
 
 void mexWarnMsgTxt(const char* text) { standin::printed(std::string("Warning: ") + text + "\n"); }

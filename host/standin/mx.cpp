@@ -58,7 +58,24 @@ void* storage(std::size_t count, std::size_t size) {
     if (bytes > limit()) outOfMemory();
     void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
     if (!p) outOfMemory();
+    Account& a = account();
+    if (a.inCall) {
+        a.callStorage.emplace(p, bytes);
+        a.callBytes += bytes;
+        a.callPeak = std::max(a.callPeak, a.callBytes);
+    }
     return p;
+}
+
+// Frees storage, and takes it off the current call's count.
+void release(void* p) {
+    Account& a = account();
+    auto it = a.callStorage.find(p);
+    if (it != a.callStorage.end()) {
+        a.callBytes -= it->second;
+        a.callStorage.erase(it);
+    }
+    std::free(p);
 }
 
 std::size_t elementSize(mxClassID cls) {
@@ -82,10 +99,10 @@ std::size_t elementSize(mxClassID cls) {
 }
 
 void freeData(mxArray* a) {
-    std::free(a->pr);
-    std::free(a->pi);
-    std::free(a->ir);
-    std::free(a->jc);
+    release(a->pr);
+    release(a->pi);
+    release(a->ir);
+    release(a->jc);
     for (mxArray* v : a->fieldValues) mxDestroyArray(v);
     a->pr = a->pi = nullptr;
     a->ir = a->jc = nullptr;
@@ -171,6 +188,42 @@ double first(const void* p) {
     return static_cast<double>(v);
 }
 
+// A deep copy, registered as one array (its fields belong to it).
+mxArray* duplicate(const mxArray* a) {
+    NewArray na(a->cls, a->dims);
+    mxArray* d = na.a;
+    d->isComplex = a->isComplex;
+    d->isSparse = a->isSparse;
+    d->nzmax = a->nzmax;
+    d->fieldNames = a->fieldNames;
+    std::size_t n = a->isSparse ? a->nzmax : elementCount(a->dims);
+    std::size_t size = elementSize(a->cls);
+    if (a->cls == mxSTRUCT_CLASS) {
+        for (const mxArray* v : a->fieldValues) {
+            mxArray* c = v ? duplicate(v) : nullptr;
+            if (c) {
+                account().arrays.erase(c);
+                account().callArrays.erase(c);
+            }
+            d->fieldValues.push_back(c);
+        }
+    } else {
+        d->pr = storage(n, size);
+        std::memcpy(d->pr, a->pr, n * size);
+        if (a->pi) {
+            d->pi = storage(n, size);
+            std::memcpy(d->pi, a->pi, n * size);
+        }
+    }
+    if (a->isSparse) {
+        d->jc = static_cast<mwIndex*>(storage(a->dims[1] + 1, sizeof(mwIndex)));
+        std::memcpy(d->jc, a->jc, (a->dims[1] + 1) * sizeof(mwIndex));
+        d->ir = static_cast<mwIndex*>(storage(a->nzmax, sizeof(mwIndex)));
+        std::memcpy(d->ir, a->ir, a->nzmax * sizeof(mwIndex));
+    }
+    return na.done();
+}
+
 }  // namespace
 
 extern "C" {
@@ -251,50 +304,66 @@ mxArray* mxGetField(const mxArray* a, mwIndex index, const char* name) {
     return a->fieldValues[index * a->fieldNames.size() + (it - a->fieldNames.begin())];
 }
 
-// ---- creation
+// ---- creation (each exported operation leaves the plug-in in the call's
+// mode when it fails: raise.h, operation)
 
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c) {
-    return createNumeric({m, n}, mxDOUBLE_CLASS, c);
+    return standin::operation([&] { return createNumeric({m, n}, mxDOUBLE_CLASS, c); });
 }
 mxArray* mxCreateDoubleScalar(double v) {
-    mxArray* a = createNumeric({1, 1}, mxDOUBLE_CLASS, mxREAL);
-    *static_cast<double*>(a->pr) = v;
-    return a;
+    return standin::operation([&] {
+        mxArray* a = createNumeric({1, 1}, mxDOUBLE_CLASS, mxREAL);
+        *static_cast<double*>(a->pr) = v;
+        return a;
+    });
 }
 mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID cls, mxComplexity c) {
-    if (!isNumericClass(cls))
-        standin::raise("MATLAB:array:invalidClass", "Invalid class for a numeric array.");
-    return createNumeric({m, n}, cls, c);
+    return standin::operation([&] {
+        if (!isNumericClass(cls))
+            standin::raise("MATLAB:array:invalidClass", "Invalid class for a numeric array.");
+        return createNumeric({m, n}, cls, c);
+    });
 }
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID cls, mxComplexity c) {
-    if (!isNumericClass(cls))
-        standin::raise("MATLAB:array:invalidClass", "Invalid class for a numeric array.");
-    return createNumeric(std::vector<mwSize>(dims, dims + ndim), cls, c);
+    return standin::operation([&] {
+        if (!isNumericClass(cls))
+            standin::raise("MATLAB:array:invalidClass", "Invalid class for a numeric array.");
+        return createNumeric(std::vector<mwSize>(dims, dims + ndim), cls, c);
+    });
 }
-mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n) { return createNumeric({m, n}, mxLOGICAL_CLASS, mxREAL); }
+mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n) {
+    return standin::operation([&] { return createNumeric({m, n}, mxLOGICAL_CLASS, mxREAL); });
+}
 mxArray* mxCreateLogicalArray(mwSize ndim, const mwSize* dims) {
-    return createNumeric(std::vector<mwSize>(dims, dims + ndim), mxLOGICAL_CLASS, mxREAL);
+    return standin::operation(
+        [&] { return createNumeric(std::vector<mwSize>(dims, dims + ndim), mxLOGICAL_CLASS, mxREAL); });
 }
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity c) {
-    return createSparse(m, n, nzmax, mxDOUBLE_CLASS, c);
+    return standin::operation([&] { return createSparse(m, n, nzmax, mxDOUBLE_CLASS, c); });
 }
 mxArray* mxCreateSparseLogicalMatrix(mwSize m, mwSize n, mwSize nzmax) {
-    return createSparse(m, n, nzmax, mxLOGICAL_CLASS, mxREAL);
+    return standin::operation([&] { return createSparse(m, n, nzmax, mxLOGICAL_CLASS, mxREAL); });
 }
 mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims) {
-    return createNumeric(std::vector<mwSize>(dims, dims + ndim), mxCHAR_CLASS, mxREAL);
+    return standin::operation(
+        [&] { return createNumeric(std::vector<mwSize>(dims, dims + ndim), mxCHAR_CLASS, mxREAL); });
 }
 mxArray* mxCreateString(const char* text) {
-    std::size_t n = std::strlen(text);
-    mxArray* a = createNumeric({1, n}, mxCHAR_CLASS, mxREAL);
-    for (std::size_t i = 0; i < n; ++i) static_cast<mxChar*>(a->pr)[i] = static_cast<unsigned char>(text[i]);
-    return a;
+    return standin::operation([&] {
+        std::size_t n = std::strlen(text);
+        mxArray* a = createNumeric({1, n}, mxCHAR_CLASS, mxREAL);
+        for (std::size_t i = 0; i < n; ++i)
+            static_cast<mxChar*>(a->pr)[i] = static_cast<unsigned char>(text[i]);
+        return a;
+    });
 }
 mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names) {
-    NewArray na(mxSTRUCT_CLASS, {m, n});
-    for (int i = 0; i < nfields; ++i) na.a->fieldNames.emplace_back(names[i]);
-    na.a->fieldValues.assign(mul(elementCount(na.a->dims), na.a->fieldNames.size()), nullptr);
-    return na.done();
+    return standin::operation([&] {
+        NewArray na(mxSTRUCT_CLASS, {m, n});
+        for (int i = 0; i < nfields; ++i) na.a->fieldNames.emplace_back(names[i]);
+        na.a->fieldValues.assign(mul(elementCount(na.a->dims), na.a->fieldNames.size()), nullptr);
+        return na.done();
+    });
 }
 void mxSetField(mxArray* a, mwIndex index, const char* name, mxArray* value) {
     if (a->cls != mxSTRUCT_CLASS || index >= mxGetNumberOfElements(a)) return;
@@ -311,38 +380,7 @@ void mxSetField(mxArray* a, mwIndex index, const char* name, mxArray* value) {
 }
 
 mxArray* mxDuplicateArray(const mxArray* a) {
-    NewArray na(a->cls, a->dims);
-    mxArray* d = na.a;
-    d->isComplex = a->isComplex;
-    d->isSparse = a->isSparse;
-    d->nzmax = a->nzmax;
-    d->fieldNames = a->fieldNames;
-    std::size_t n = a->isSparse ? a->nzmax : elementCount(a->dims);
-    std::size_t size = elementSize(a->cls);
-    if (a->cls == mxSTRUCT_CLASS) {
-        for (const mxArray* v : a->fieldValues) {
-            mxArray* c = v ? mxDuplicateArray(v) : nullptr;
-            if (c) {
-                account().arrays.erase(c);
-                account().callArrays.erase(c);
-            }
-            d->fieldValues.push_back(c);
-        }
-    } else {
-        d->pr = storage(n, size);
-        std::memcpy(d->pr, a->pr, n * size);
-        if (a->pi) {
-            d->pi = storage(n, size);
-            std::memcpy(d->pi, a->pi, n * size);
-        }
-    }
-    if (a->isSparse) {
-        d->jc = static_cast<mwIndex*>(storage(a->dims[1] + 1, sizeof(mwIndex)));
-        std::memcpy(d->jc, a->jc, (a->dims[1] + 1) * sizeof(mwIndex));
-        d->ir = static_cast<mwIndex*>(storage(a->nzmax, sizeof(mwIndex)));
-        std::memcpy(d->ir, a->ir, a->nzmax * sizeof(mwIndex));
-    }
-    return na.done();
+    return standin::operation([&] { return duplicate(a); });
 }
 
 void mxDestroyArray(mxArray* a) {
@@ -356,12 +394,14 @@ void mxDestroyArray(mxArray* a) {
 // ---- the host allocator
 
 void* mxCalloc(std::size_t count, std::size_t size) {
-    countAllocation();
-    void* p = storage(count, size);
-    Account& a = account();
-    a.blocks.emplace(p, count * size);
-    if (a.inCall) a.callBlocks.insert(p);
-    return p;
+    return standin::operation([&] {
+        countAllocation();
+        void* p = storage(count, size);
+        Account& a = account();
+        a.blocks.emplace(p, count * size);
+        if (a.inCall) a.callBlocks.insert(p);
+        return p;
+    });
 }
 
 void* mxMalloc(std::size_t size) { return mxCalloc(size, 1); }
@@ -369,10 +409,12 @@ void* mxMalloc(std::size_t size) { return mxCalloc(size, 1); }
 void mxFree(void* p) {
     if (!p) return;
     Account& a = account();
-    if (a.blocks.erase(p) == 0)
-        standin::raise("MATLAB:mxFree:invalidPointer", "mxFree of memory not from mxCalloc.");
+    if (a.blocks.erase(p) == 0) {
+        standin::storeError("MATLAB:mxFree:invalidPointer", "mxFree of memory not from mxCalloc.");
+        standin::leaveWithStoredError();
+    }
     a.callBlocks.erase(p);
-    std::free(p);
+    release(p);
 }
 
 }  // extern "C"

@@ -4,10 +4,26 @@
 
 #include "account.h"
 
+#include <csetjmp>
+
 namespace standin {
 
-[[noreturn]] void raise(const std::string& identifier, const std::string& message) {
-    throw HostError{identifier, message};
+[[noreturn]] void raise(const char* identifier, const char* message) { throw HostError{identifier, message}; }
+
+void storeError(const char* identifier, const std::string& message) {
+    libmx::Account& a = libmx::account();
+    a.errorIdentifier = identifier;
+    a.errorMessage = message;
+}
+
+[[noreturn]] void leaveWithStoredError() {
+    libmx::Account& a = libmx::account();
+#if !defined(_WIN32)
+    // The host's call set the landing (plugin.cpp); nothing in this frame
+    // has a destructor.
+    if (a.landing) std::longjmp(*a.landing, 1);
+#endif
+    throw HostError{a.errorIdentifier, a.errorMessage};
 }
 
 void printed(const std::string& text) { libmx::account().printed += text; }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace testing_arrays;
 using standin::Outcome;
 
@@ -65,6 +67,82 @@ TEST(Host, ErrorsUnwindAndReclaimEverything) {
     EXPECT_EQ(standin::liveArrays(), arrays);
     EXPECT_EQ(standin::liveBlocks(), blocks);
 }
+
+#if !defined(_WIN32)
+// Errors that leave by jump, as MATLAB's leave a MEX function: the same
+// results, and everything the host gave the call is reclaimed, when the
+// plug-in holds nothing of its own (actions 10 to 19). A standard exception
+// still unwinds. The host's own frames of a failed creation free what they
+// held before the jump (the sanitizer build's leak check would see it).
+TEST(Host, ErrorsThatLeaveByJumpEndTheCallAlike) {
+    std::size_t arrays = standin::liveArrays(), blocks = standin::liveBlocks();
+    standin::errorsLeaveByJump(true);
+    ASSERT_TRUE(standin::errorsLeaveByJump());
+    struct Case {
+        int action;
+        Outcome outcome;
+        const char* id;
+        const char* message;
+    } cases[] = {
+        {11, Outcome::hostError, "", "probe failed"},
+        {12, Outcome::hostError, "probe:withId", "value 7"},
+        {13, Outcome::exception, "", "overflow in probe"},
+        {15, Outcome::hostError, "MATLAB:array:SizeLimitExceeded",
+         "Requested array exceeds the maximum possible variable size."},
+        {16, Outcome::hostError, "MATLAB:nomem", "Out of memory."},
+    };
+    for (const Case& c : cases) {
+        auto r = run(c.action, 2);
+        EXPECT_EQ(r.outcome, c.outcome) << c.action;
+        EXPECT_EQ(r.identifier, c.id) << c.action;
+        EXPECT_EQ(r.message, c.message) << c.action;
+        EXPECT_TRUE(r.outputs.empty()) << c.action;
+    }
+    {
+        Array a = scalar(10);
+        standin::failAllocation(2);  // the second slot's array
+        auto r = probe().call(2, args(a));
+        EXPECT_EQ(r.identifier, "MATLAB:nomem");
+        EXPECT_TRUE(r.outputs.empty());
+        standin::failAllocation(0);
+    }
+    // The call after a jump runs as any other.
+    EXPECT_TRUE(run(10, 2).ok());
+    standin::errorsLeaveByJump(false);
+    EXPECT_FALSE(standin::errorsLeaveByJump());
+    EXPECT_EQ(standin::liveArrays(), arrays);
+    EXPECT_EQ(standin::liveBlocks(), blocks);
+}
+
+#else
+// Windows' longjmp would unwind the plug-in's frames itself: the mode is
+// refused there.
+TEST(Host, ErrorsThatLeaveByJumpAreRefusedOnWindows) {
+    standin::errorsLeaveByJump(true);
+    EXPECT_THROW(run(10), std::logic_error);
+    standin::errorsLeaveByJump(false);
+    EXPECT_TRUE(run(10).ok());
+}
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// The probe's own container (actions 0 to 9) is lost when an error leaves by
+// jump: the host's leak check finds it and ends the program with its report.
+TEST(HostDeathTest, AContainerAliveAtAnErrorThatLeavesByJumpIsFound) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int action : {1, 2, 6}) {
+        EXPECT_DEATH(
+            {
+                standin::errorsLeaveByJump(true);
+                run(action);
+            },
+            "left memory behind")
+            << action;
+    }
+    // Unwinding, the same calls lose nothing.
+    for (int action : {1, 2, 6}) EXPECT_FALSE(run(action).ok());
+}
+#endif
 
 TEST(Host, CountsWhatAPluginLeavesBehind) {
     std::size_t arrays = standin::liveArrays(), blocks = standin::liveBlocks();

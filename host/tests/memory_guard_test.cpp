@@ -59,9 +59,12 @@ struct FakeTree {
     }
 };
 
-std::uint64_t headroom(const mexapi::memory_detail::LimitedCgroups& found) {
+using mexapi::memory_detail::addLevels;
+using mexapi::memory_detail::CgroupLevels;
+
+std::uint64_t headroom(const CgroupLevels& found) {
     std::uint64_t available = UINT64_MAX;
-    for (int i = 0; i < found.count; ++i) mexapi::memory_detail::cgroupHeadroom(found.entries[i], available);
+    mexapi::memory_detail::cgroupsAvailable(found, available);
     return available;
 }
 
@@ -77,15 +80,44 @@ TEST(MemoryGuard, CgroupV2LimitsOfTheGroupAndItsAncestors) {
     t.file("/a/b/c/memory.max", "2000000\n");
     t.file("/a/b/c/memory.current", "1800000\n");
     t.file("/a/b/c/memory.stat", "inactive_file 0\n");
-    mexapi::memory_detail::LimitedCgroups found;
-    mexapi::memory_detail::addLimited(found, t.root.c_str(), "/a/b", true);
-    ASSERT_EQ(found.count, 1);
+    CgroupLevels found;
+    addLevels(found, t.root.c_str(), "/a/b", true);
+    ASSERT_EQ(found.count, 2);  // b and a; the root cannot be limited
     EXPECT_EQ(headroom(found), 1000000u - 500000u);
 
-    mexapi::memory_detail::LimitedCgroups deeper;
-    mexapi::memory_detail::addLimited(deeper, t.root.c_str(), "/a/b/c", true);
-    ASSERT_EQ(deeper.count, 2);
+    CgroupLevels deeper;
+    addLevels(deeper, t.root.c_str(), "/a/b/c", true);
+    ASSERT_EQ(deeper.count, 3);
     EXPECT_EQ(headroom(deeper), 200000u);  // c: 2000000 - 1800000 beats a's 500000
+}
+
+// A limit set after the levels were found counts from the next reading on:
+// on a level that had "max", and on one that had no memory files at all
+// (its controller enabled later).
+TEST(MemoryGuard, CgroupLimitSetLaterCounts) {
+    FakeTree t;
+    t.file("/s/memory.max", "max\n");
+    t.file("/s/memory.current", "700000\n");
+    t.file("/s/u/cgroup.procs", "1\n");
+    CgroupLevels found;
+    addLevels(found, t.root.c_str(), "/s/u", true);
+    ASSERT_EQ(found.count, 2);
+    EXPECT_EQ(headroom(found), UINT64_MAX);
+    t.file("/s/memory.max", "1000000\n");
+    EXPECT_EQ(headroom(found), 300000u);
+    // Between looks at every level only the limited ones are read.
+    bool limited[CgroupLevels::kMax] = {};
+    std::uint64_t available = UINT64_MAX;
+    mexapi::memory_detail::cgroupsAvailable(found, true, limited, available);
+    EXPECT_EQ(available, 300000u);
+    t.file("/s/u/memory.max", "500000\n");
+    t.file("/s/u/memory.current", "400000\n");
+    available = UINT64_MAX;
+    mexapi::memory_detail::cgroupsAvailable(found, false, limited, available);
+    EXPECT_EQ(available, 300000u);
+    mexapi::memory_detail::cgroupsAvailable(found, true, limited, available);
+    EXPECT_EQ(available, 100000u);
+    EXPECT_EQ(headroom(found), 100000u);
 }
 
 // v1: "no limit" is a number near 2^63; usage above the limit leaves nothing.
@@ -95,8 +127,8 @@ TEST(MemoryGuard, CgroupV1Limits) {
     t.file("/job/memory.limit_in_bytes", "3000000\n");
     t.file("/job/memory.usage_in_bytes", "2500000\n");
     t.file("/job/memory.stat", "cache 1000\ntotal_cache 500000\ntotal_inactive_file 400000\n");
-    mexapi::memory_detail::LimitedCgroups found;
-    mexapi::memory_detail::addLimited(found, t.root.c_str(), "/job", false);
+    CgroupLevels found;
+    addLevels(found, t.root.c_str(), "/job", false);
     ASSERT_EQ(found.count, 1);
     EXPECT_EQ(headroom(found), 3000000u - (2500000u - 400000u));
     t.file("/job/memory.usage_in_bytes", "3500000\n");

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    const double code = nrhs > 0 ? mxGetScalar(prhs[0]) : 0.0;
-    const int action = code >= 0.0 && code < 100.0 ? static_cast<int>(code) : 99;
-    std::vector<double> scratch(16, 1.0);  // must be released however the call ends
+namespace {
+
+void act(int action, int nlhs, mxArray* plhs[], int nrhs) {
     switch (action) {
         case 0:  // fill every slot the host provides
             for (int i = 0; i < (nlhs > 0 ? nlhs : 1); ++i) {
@@ -53,4 +52,20 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             return;
         }
     }
+}
+
+}  // namespace
+
+// Actions 10 to 19 are actions 0 to 9 made while the probe holds nothing of
+// its own, as a gateway keeps the host's rule; the others hold a container,
+// which a host error that does not unwind loses.
+void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const double code = nrhs > 0 ? mxGetScalar(prhs[0]) : 0.0;
+    const int action = code >= 0.0 && code < 100.0 ? static_cast<int>(code) : 99;
+    if (action >= 10 && action < 20) {
+        act(action - 10, nlhs, plhs, nrhs);
+        return;
+    }
+    std::vector<double> scratch(16, 1.0);  // must be released however the call ends
+    act(action, nlhs, plhs, nrhs);
 }

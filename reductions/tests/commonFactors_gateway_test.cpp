@@ -105,4 +105,21 @@ TEST(CommonFactorsGateway, NoColumnsGiveOneByZero) {
     EXPECT_EQ(factors(rowsOnly.get()), (std::vector<double>{1, 1, 1, 1}));
 }
 
+// The memory guard counts the output, 8 bytes per column, however little
+// the input stores; a 1-by-0 output needs nothing.
+TEST(CommonFactorsGateway, MemoryGuardCountsTheOutput) {
+    Array wide = sparse(2, 100, {{0, 7, 12}, {1, 7, 18}});
+    standin::setAvailableMemory(799);
+    testing_gateway::expectRefused(plugin().call(1, {wide.get()}), "MATLAB:commonFactors:outOfMemory",
+                                   "The call needs 800 bytes of memory but only 799 bytes is available.");
+    standin::setAvailableMemory(800);
+    std::vector<double> g = factors(wide.get());
+    ASSERT_EQ(g.size(), 100u);
+    EXPECT_EQ(g[7], 6);
+    standin::setAvailableMemory(0);
+    Array none = sparse(3, 0, {});
+    EXPECT_TRUE(factors(none.get()).empty());
+    standin::useMachineMemory();
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "gateway_support.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -211,4 +212,35 @@ TEST(SpectrumBlockGateway, MemoryGuardRefusesBeforeAnythingIsCreated) {
     standin::setAvailableMemory(need);
     EXPECT_TRUE(block_spectrum(2, {&packed, &sizes}).ok());
     standin::useMachineMemory();
+}
+
+// The worker count forced for the benchmarks' sake (MEXTOOLBOX_LAPACK_THREADS).
+void forceWorkers(const char* count) {
+#if defined(_WIN32)
+    _putenv_s("MEXTOOLBOX_LAPACK_THREADS", count ? count : "");
+#else
+    if (count)
+        setenv("MEXTOOLBOX_LAPACK_THREADS", count, 1);
+    else
+        unsetenv("MEXTOOLBOX_LAPACK_THREADS");
+#endif
+}
+
+// With eigenvalues only the workspace is dsyevd's optimum for that job, as
+// the help gives it: 8 (34b + 1) bytes for one block of order b = 100 (2b
+// plus the solver's block size, 32, times b, and one integer) on one worker,
+// beside V and e.
+TEST(SpectrumBlockGateway, MemoryGuardCountsTheEigenvalueWorkspace) {
+    forceWorkers("1");
+    const Packed p = packBlocks({100}, 11);
+    Array packed = full(100, 100, p.data), sizes = row({100}), values = scalar(0);
+    const std::uint64_t need = 10000 * 8 + 100 * 8 + (34 * 100 + 1) * 8;
+    standin::setAvailableMemory(need - 1);
+    CallResult refused = block_spectrum(2, {&packed, &sizes, &values});
+    EXPECT_EQ(refused.identifier, "MATLAB:blockSpectrum:outOfMemory");
+    EXPECT_EQ(refused.message, "spectrumOf: the call needs 108.0 kB of memory but only 108.0 kB is available.");
+    standin::setAvailableMemory(need);
+    EXPECT_TRUE(block_spectrum(2, {&packed, &sizes, &values}).ok());
+    standin::useMachineMemory();
+    forceWorkers(nullptr);
 }

@@ -199,3 +199,17 @@ TEST(SpectrumFullGateway, MemoryGuardCountsTheWorkspaceOfTheJob) {
     EXPECT_EQ(mxGetPr(values.out(1))[n - 1], static_cast<double>(n - 1));
     standin::useMachineMemory();
 }
+
+// An array of more dimensions is read as its rows by the product of its other
+// dimensions, elements in storage order: 2-by-1-by-2 is the 2-by-2 matrix of
+// the same elements, with 2-by-2 outputs; 2-by-2-by-2 (2 by 4) is not square.
+TEST(SpectrumFullGateway, ArraysOfMoreDimensionsAreRowsByTheRest) {
+    Array nd = ndArray({2, 1, 2}, {2, 1, 1, 2}), A = full(2, 2, {2, 1, 1, 2}), cube = ndArray({2, 2, 2});
+    CallResult r = full_spectrum(2, {&nd}), ref = full_spectrum(2, {&A});
+    ASSERT_TRUE(r.ok()) << r.message;
+    ASSERT_TRUE(ref.ok()) << ref.message;
+    EXPECT_EQ(dims(r.out(0)), (std::vector<mwSize>{2, 2}));
+    EXPECT_EQ(values(r.out(0)), values(ref.out(0)));
+    EXPECT_EQ(values(r.out(1)), values(ref.out(1)));
+    expectRefused(full_spectrum(2, {&cube}), "spectrumOf: matrix must be square.");
+}

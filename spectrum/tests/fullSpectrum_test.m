@@ -65,3 +65,10 @@ end
 for bad = {[], true, single(1), 1i, 'a', {1}}
   expect_error(@() fullSpectrum(S, bad{1}), 'spectrumOf: flag must be a non-empty real double array.');
 end
+
+% An array of more dimensions is read as size(A, 1) rows by the rest, as
+% Octave's mxGetN counts them: 2-by-1-by-2 is the 2-by-2 matrix.
+[V, D] = fullSpectrum(reshape([2 1 1 2], 2, 1, 2));
+[V2, D2] = fullSpectrum([2 1; 1 2]);
+assert(isequal(size(V), [2 2]) && isequal(V, V2) && isequal(D, D2));
+expect_error(@() fullSpectrum(ones(2, 2, 2)), 'spectrumOf: matrix must be square.');

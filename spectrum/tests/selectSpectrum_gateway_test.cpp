@@ -200,3 +200,18 @@ TEST(SpectrumSelectGateway, MemoryGuardRefusesBeforeAnythingIsCreated) {
     EXPECT_TRUE(select_spectrum(3, {&a, &one, &two, &all}).ok());
     standin::useMachineMemory();
 }
+
+// An array of more dimensions is read as its rows by the product of its other
+// dimensions, elements in storage order: 2-by-1-by-2 is the 2-by-2 matrix of
+// the same elements, with 2-by-2 and 2-by-1 outputs; 2-by-2-by-2 is not square.
+TEST(SpectrumSelectGateway, ArraysOfMoreDimensionsAreRowsByTheRest) {
+    Array nd = ndArray({2, 1, 2}, {2, 1, 1, 2}), A = full(2, 2, {2, 1, 1, 2}), cube = ndArray({2, 2, 2});
+    Array none = empty(), all = record({{"range", scalar(1)}, {"abstol", scalar(0)}});
+    CallResult r = select_spectrum(3, {&nd, &none, &none, &all}), ref = select_spectrum(3, {&A, &none, &none, &all});
+    ASSERT_TRUE(r.ok()) << r.message;
+    ASSERT_TRUE(ref.ok()) << ref.message;
+    EXPECT_EQ(dims(r.out(0)), (std::vector<mwSize>{2, 2}));
+    EXPECT_EQ(dims(r.out(1)), (std::vector<mwSize>{2, 1}));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(values(r.out(k)), values(ref.out(k))) << "output " << k + 1;
+    expectRefused(select_spectrum(3, {&cube, &none, &none, &all}), "windowSpectrum: matrix must be square.");
+}

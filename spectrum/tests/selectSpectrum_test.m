@@ -65,3 +65,10 @@ expect_error(@() selectSpectrum(S, 1, int8(2), opts(2)), msg('upper bound must b
 expect_error(@() selectSpectrum(S, 0.5, 2, opts(3)), msg('lower index must lie between 1 and the matrix order.'));
 expect_error(@() selectSpectrum(S, 3, 3, opts(3)), msg('lower index must lie between 1 and the matrix order.'));
 expect_error(@() selectSpectrum(S, 1, 3, opts(3)), msg('upper index must lie between the lower index and the matrix order.'));
+
+% An array of more dimensions is read as size(A, 1) rows by the rest, as
+% Octave's mxGetN counts them: 2-by-1-by-2 is the 2-by-2 matrix.
+[Z, W, m] = selectSpectrum(reshape([2 1 1 2], 2, 1, 2), [], [], opts(1));
+[Z2, W2, m2] = selectSpectrum([2 1; 1 2], [], [], opts(1));
+assert(isequal(size(Z), [2 2]) && isequal(Z, Z2) && isequal(W, W2) && m == 2);
+expect_error(@() selectSpectrum(ones(2, 2, 2), [], [], opts(1)), msg('matrix must be square.'));

@@ -1,8 +1,10 @@
 % What the eigen plug-ins leave behind in a session: after calls at orders
 % where they use threads, no thread of theirs is left running, the idle
-% session uses no CPU, and loading all three adds little address space (a
+% session uses no CPU, loading all three adds little address space (a
 % library that starts a pool of one thread per core at load, each with its
-% own buffer, adds about 1.9 GB per plug-in on a 15-core machine).
+% own buffer, adds about 1.9 GB per plug-in on a 15-core machine), and
+% clearing them by name unloads them at once. (`clear mex` unloads nothing
+% in Octave 7.3; host/tests/octave_unload_test.m says which forms do.)
 
 statm = @() sscanf(fileread('/proc/self/statm'), '%d', 1) * 4096 / 2^20;   % MB
 threads = @() numel(glob('/proc/self/task/*'));
@@ -14,7 +16,8 @@ end
 
 names = {'fullSpectrum', 'selectSpectrum', 'blockSpectrum'};
 assert(all(cellfun(@(n) ischar(file_in_loadpath([n '.mex'])), names)), 'plug-ins not found on the path');
-clear mex;
+mapped = @() sum(cellfun(@(n) ~isempty(strfind(fileread('/proc/self/maps'), [filesep n '.mex'])), names));
+assert(mapped() == 0, 'the plug-ins were loaded before the test');
 vm0 = statm();
 th0 = threads();
 
@@ -38,4 +41,9 @@ c0 = cpu_ticks(); t0 = tic; pause(2); wall = toc(t0);
 used = (cpu_ticks() - c0) / 100;    % USER_HZ is 100 on Linux
 printf('idle: %.2f s of CPU in %.2f s\n', used, wall);
 assert(used < 0.2, 'the idle session used %.2f s of CPU in %.2f s', used, wall);
-t0 = tic; clear mex; printf('clear mex: %.3f s\n', toc(t0));
+assert(mapped() == 3, 'the three plug-ins are not all mapped after their calls');
+t0 = tic; clear fullSpectrum selectSpectrum blockSpectrum; took = toc(t0);
+printf('clear fullSpectrum selectSpectrum blockSpectrum: %.3f s, %.0f MB of address space left above the start\n', ...
+       took, statm() - vm0);
+assert(mapped() == 0, 'the plug-ins are still mapped after clearing them by name');
+assert(took < 2, 'unloading the plug-ins took %.2f s', took);

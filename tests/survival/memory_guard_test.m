@@ -39,6 +39,23 @@ function expectGuard(f, identifier)
   error('memory_guard_test:none', 'expected %s, but the call succeeded', identifier);
 end
 
+function bytes = guardFigure()
+  % What the guard sees as available now, from its refusal of a call that no
+  % machine here can hold (three significant figures).
+  try
+    listSubsets(2^31, 1);
+  catch err
+    t = regexp(err.message, 'only ([0-9.]+) (bytes|kB|MB|GB) is available', 'tokens', 'once');
+    if isempty(t)
+      error('memory_guard_test:figure', 'no figure in: %s', err.message);
+    end
+    scale = struct('bytes', 1, 'kB', 1e3, 'MB', 1e6, 'GB', 1e9);
+    bytes = str2double(t{1}) * scale.(t{2});
+    return;
+  end
+  error('memory_guard_test:figure', 'listSubsets(2^31, 1) was not refused');
+end
+
 % Load every plug-in first: their solver libraries take address space.
 fullSpectrum(1); selectSpectrum(1, 1, 1, struct('range', 1, 'abstol', 0)); blockSpectrum(1, 1);
 listSubsets(1, 1); listMultisets(1, 1); groupIsoFit(1);
@@ -52,6 +69,28 @@ expectGuard(@() listMultisets(2^31, 1), 'MATLAB:listMultisets:outOfMemory');
 expectGuard(@() groupIsoFit(sparse(1e11, 1)), 'MATLAB:groupIsoFit:outOfMemory');
 [x, blocks] = groupIsoFit([1; 2; 3]);
 assert(isequal(blocks, [2 3]));
+
+% ---- Octave copies each output when the call returns, so an output of more
+% than half of what is available cannot fit: just above half it is refused
+% (a guard that counted it once would let it through, and the copy would
+% end on Octave's own allocation error), just below half it runs.
+for f = {@listSubsets, @listMultisets}
+  n = floor(0.55 * guardFigure() / 8);
+  expectGuard(@() f{1}(n, 1), ['MATLAB:' func2str(f{1}) ':outOfMemory']);
+end
+n = floor(0.45 * guardFigure() / 8);
+C = listSubsets(n, 1);
+assert(isequal(size(C), [1 n]) && C(end) == n - 1);
+clear C;
+% commonFactors: one double per column, however little S stores. S's
+% column starts take 0.4 of what is available, the output and its copy
+% would take 0.8 of it: 0.6 is left.
+S = sparse(1, floor(guardFigure() / 20));
+expectGuard(@() commonFactors(S), 'MATLAB:commonFactors:outOfMemory');
+clear S;
+g = commonFactors(sparse(1, floor(guardFigure() / 40)));
+assert(all(g == 1));
+clear g;
 
 % ---- an order whose matrix fits, but not the call's outputs and workspace:
 % A takes a third of what is left; fullSpectrum needs 4 times A (V, its copy
