@@ -44,7 +44,9 @@ using libmx::limit;
 // One more allocation: fails when the countdown reaches it.
 void countAllocation() {
     Account& a = account();
-    if (a.failAt != 0 && --a.failAt == 0) outOfMemory();
+    if (a.failAt == 0) return;
+    --a.failAt;
+    if (a.failAt == 0) outOfMemory();
 }
 
 std::size_t mul(std::size_t a, std::size_t b) {

@@ -207,9 +207,9 @@ TEST(GroupIsoFit, RefusesInOrder) {
     // A failing check on w or I leaves nothing behind: the dense copy of a
     // sparse b is made after the checks.
     for (int which = 0; which < 2; ++which) {
-        Array w = which == 0 ? row({1, 1, 1}) : column({1, 1, 1});
-        CallResult r = call(1, which == 0 ? inputs(sparse(3, 1, {{1, 0, 2}}), std::move(w))
-                                          : inputs(sparse(3, 1, {{1, 0, 2}}), std::move(w), column({0, 1})));
+        std::vector<Array> in = which == 0 ? inputs(sparse(3, 1, {{1, 0, 2}}), row({1, 1, 1}))
+                                           : inputs(sparse(3, 1, {{1, 0, 2}}), column({1, 1, 1}), column({0, 1}));
+        CallResult r = call(1, in);
         EXPECT_EQ(r.outcome, standin::Outcome::hostError);
         EXPECT_EQ(r.strayBlocks, 0u);
         EXPECT_EQ(standin::liveBlocks(), 0u);
