@@ -301,7 +301,7 @@ const auto search_trees = [](auto& g) {
 
 }  // namespace
 
-std::int64_t search_compact_network_arcs(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+std::int64_t search_tree_network_arcs(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                       const double* values, std::int32_t s, std::int32_t t) {
     auto value = [values](std::uint64_t k) { return values[k]; };
     census c;

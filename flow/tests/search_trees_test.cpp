@@ -175,29 +175,49 @@ TEST(FLOW_SUITE(FlowWholeNumbers), SegmentationGridsMatchTheKernel) {
     }
 }
 
-// The rule for whole-number input: the search trees where the entries of row
-// s and column t number at least n / 16 (an entry s -> t counts in both),
-// Dinic's phases below. Entries into s and out of t do not count.
-TEST(FLOW_SUITE(FlowWholeNumbers), SearchTreesPayFromOneSixteenthOfTheVerticesAtTheTerminals) {
+// The rule for whole-number input (engine_choice.h): the search trees
+// where the entries of row s and those of column t each number at least
+// n / 16 (an entry s -> t counts in both; entries into s and out of t do
+// not); otherwise Dinic's phases from 8 stored entries per node on, and
+// push-relabel below.
+TEST(FLOW_SUITE(FlowWholeNumbers), EngineRuleBoundaries) {
+    // Nodes 1 .. out_of_s fed by s, 1 .. into_t feeding t, then `inner`
+    // entries between the inner nodes.
+    auto with = [](std::uint64_t n, std::uint64_t out_of_s, std::uint64_t into_t, std::uint64_t inner) {
+        std::vector<entry> e;
+        for (std::uint64_t k = 0; k < out_of_s; ++k) e.push_back({0, 1 + k, 1});
+        for (std::uint64_t k = 0; k < into_t; ++k) e.push_back({1 + k, n - 1, 1});
+        for (std::uint64_t k = 0; k < inner; ++k)
+            e.push_back({1 + k % (n - 2), 1 + (k % (n - 2) + 1 + k / (n - 2)) % (n - 2), 1});
+        return e;
+    };
+    using flow::engine;
     const struct {
         const char* name;
         std::uint64_t n;
         std::vector<entry> entries;
-        bool trees;
+        engine chosen;
     } cases[] = {
-        {"3 of 64 out of s", 64, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {1, 2, 1}, {2, 3, 1}}, false},
-        {"4 of 64 out of s", 64, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {1, 2, 1}}, true},
-        {"2 out of s, 2 into t", 64, {{0, 1, 1}, {0, 2, 1}, {1, 63, 1}, {2, 63, 1}}, true},
-        {"3 into t", 64, {{1, 63, 1}, {2, 63, 1}, {3, 63, 1}, {0, 1, 0}}, true},
-        {"s -> t counts twice", 64, {{0, 63, 1}, {0, 1, 1}, {0, 2, 1}}, true},
-        {"into s and out of t", 64, {{1, 0, 1}, {2, 0, 1}, {63, 1, 1}, {63, 2, 1}, {0, 1, 1}}, false},
-        {"3 of 63 (n / 16 rounds down)", 63, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}}, true},
-        {"2 of 63", 63, {{0, 1, 1}, {0, 2, 1}}, false},
-        {"fewer than 16 vertices", 15, {{1, 2, 1}}, true},
+        {"4 out of s, 4 into t (n = 64)", 64, with(64, 4, 4, 10), engine::search_trees},
+        {"3 out of s, 4 into t", 64, with(64, 3, 4, 10), engine::push_relabel},
+        {"4 out of s, 3 into t", 64, with(64, 4, 3, 10), engine::push_relabel},
+        {"many into t only (AK)", 64, with(64, 1, 60, 10), engine::push_relabel},
+        {"s -> t counts in both", 64, {{0, 63, 1}, {0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {1, 63, 1}, {2, 63, 1}, {3, 63, 1}}, engine::search_trees},
+        {"into s and out of t do not count", 64,
+         {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}, {63, 1, 1}, {63, 2, 1}, {63, 3, 1}, {63, 4, 1}, {0, 1, 1}, {1, 63, 1}},
+         engine::push_relabel},
+        {"3 each of 63 (n / 16 rounds down)", 63, with(63, 3, 3, 0), engine::search_trees},
+        {"2 each of 63", 63, with(63, 2, 2, 0), engine::push_relabel},
+        {"fewer than 16 vertices", 15, {{1, 2, 1}}, engine::search_trees},
+        {"8 entries per node", 64, with(64, 2, 2, 8 * 64 - 4), engine::dinic},
+        {"just under 8 per node", 64, with(64, 2, 2, 8 * 64 - 5), engine::push_relabel},
+        {"8 per node, many terminal arcs", 64, with(64, 8, 8, 8 * 64), engine::search_trees},
     };
     for (const auto& c : cases) {
         const sparse_matrix m = to_sparse(c.n, c.entries);
-        EXPECT_EQ(flow::search_trees_pay(m.n, m.jc.data(), m.ir.data(), 0, static_cast<int>(c.n) - 1), c.trees)
+        const int t = static_cast<int>(c.n) - 1;
+        EXPECT_EQ(flow::choose_engine(m.n, m.jc.data(), m.ir.data(), 0, t), c.chosen) << c.name;
+        EXPECT_EQ(flow::search_trees_pay(m.n, m.jc.data(), m.ir.data(), 0, t), c.chosen == engine::search_trees)
             << c.name;
     }
 }
