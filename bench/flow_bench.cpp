@@ -203,9 +203,19 @@ void build_lemon(Lemon& g, Lemon::ArcMap<long>& cap, const matrix_view& m) {
         }
 }
 
-enum class method { call, boost_bk, boost_pr, lemon_preflow, procedure, dinic, search_trees, push_relabel, count };
-const char* const method_names[] = {"call",      "boost_bk", "boost_pr",     "lemon_preflow", "procedure",
-                                    "dinic",     "search_trees", "push_relabel"};
+enum class method {
+    call,
+    boost_bk,
+    boost_pr,
+    lemon_preflow,
+    procedure,
+    dinic,
+    search_trees,
+    push_relabel,
+    count
+};
+const char* const method_names[] = {"call",      "boost_bk", "boost_pr",     "lemon_preflow",
+                                    "procedure", "dinic",    "search_trees", "push_relabel"};
 
 bool is_peer(method how) {
     return how == method::boost_bk || how == method::boost_pr || how == method::lemon_preflow;
@@ -243,9 +253,11 @@ outcome run(method how, const problem& p) {
         o.val = flow::min_cut(g, o.labels.data(), m.s, m.t, side);
         o.solve = seconds(t0, Clock::now());
     } else if (how == method::search_trees || how == method::push_relabel) {
-        const flow::search_tree_result r =
-            how == method::search_trees ? flow::search_tree_min_cut(m.n, m.jc, m.ir, m.pr, m.s, m.t, side, o.labels)
-                                        : flow::push_relabel_min_cut(m.n, m.jc, m.ir, m.pr, m.s, m.t, side, o.labels);
+        const flow::search_tree_result r = how == method::search_trees
+                                               ? flow::search_tree_min_cut(m.n, m.jc, m.ir, m.pr, m.s, m.t,
+                                                                           side, o.labels)
+                                               : flow::push_relabel_min_cut(m.n, m.jc, m.ir, m.pr, m.s, m.t,
+                                                                            side, o.labels);
         o.solve = seconds(t0, Clock::now());
         o.val = r.value;
     } else if (how == method::lemon_preflow) {
@@ -346,7 +358,9 @@ outcome run_apart(method how, const problem& p) {
     return o;
 }
 
-int engine_code(flow::engine e) { return e == flow::engine::dinic ? 0 : e == flow::engine::search_trees ? 1 : 2; }
+int engine_code(flow::engine e) {
+    return e == flow::engine::dinic ? 0 : e == flow::engine::search_trees ? 1 : 2;
+}
 
 void compare(benchmark::State& state, const problem& p, const std::vector<method>& others) {
     const matrix_view m = view(p);
@@ -364,7 +378,8 @@ void compare(benchmark::State& state, const problem& p, const std::vector<method
             const int i = int(how);
             if (o.stopped) {
                 stopped[i] = true;
-            } else if (o.val != call.val || (!is_peer(how) && (!sameBits(o.val, call.val) || o.labels != call.labels))) {
+            } else if (o.val != call.val ||
+                       (!is_peer(how) && (!sameBits(o.val, call.val) || o.labels != call.labels))) {
                 state.SkipWithError((std::string(method_names[i]) + " disagrees with the call").c_str());
                 return;
             }
@@ -416,18 +431,19 @@ void compare(benchmark::State& state, const problem& p, const std::vector<method
         state.counters["engine"] = arcs >= 0 ? engine_code(e) : 0;
     }
     state.counters["call_peak_mb"] = peak[int(method::call)];
-    for (method how : others) state.counters[std::string(method_names[int(how)]) + "_peak_mb"] = peak[int(how)];
+    for (method how : others)
+        state.counters[std::string(method_names[int(how)]) + "_peak_mb"] = peak[int(how)];
 }
 
-const std::vector<method> peers_and_engines = {method::boost_bk,     method::boost_pr,    method::lemon_preflow,
-                                               method::dinic,        method::search_trees, method::push_relabel};
+const std::vector<method> peers_and_engines = {method::boost_bk, method::boost_pr,     method::lemon_preflow,
+                                               method::dinic,    method::search_trees, method::push_relabel};
 
-#define FAMILY(name, make, iterations, ...)                  \
-    void BM_##name(benchmark::State& state) {                \
-        static const problem p = make;                       \
-        compare(state, p, __VA_ARGS__);                      \
-    }                                                        \
-    BENCHMARK(BM_##name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations)
+#define FAMILY(name, make, iterations, ...) \
+  void BM_##name(benchmark::State& state) { \
+    static const problem p = make;          \
+    compare(state, p, __VA_ARGS__);         \
+  }                                         \
+  BENCHMARK(BM_##name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations)
 
 FAMILY(Genrmf, from_family(families::genrmf(40, 40, 1)), 1, peers_and_engines);
 FAMILY(GenrmfLong, from_family(families::genrmf(16, 256, 1)), 1, peers_and_engines);

@@ -42,8 +42,8 @@ std::int32_t vertexOf(double node, std::uint64_t n) {
 //   head and by tail (16) beside at most two 12-byte arcs per entry (24):
 //   40; per node at most 36 while building, and while solving 37 (search
 //   trees) or 48 (push-relabel: labels, bucket links, current arcs, excess,
-//   bucket heads and the relabelling's queue, 36, beside the network's 12). With 64-bit capacities (chosen when the capacities sum to 2^30
-//   or more), 8 bytes more in each of the four arrays: 56 per entry.
+//   bucket heads and the relabelling's queue, 36, beside the network's 12). With 64-bit capacities (chosen
+//   when the capacities sum to 2^30 or more), 8 bytes more in each of the four arrays: 56 per entry.
 // Measured (README): a 1000 x 1000 segmentation grid peaks at 127 MB, where
 // this counts 300 MB (its pairs of opposite entries share one arc pair);
 // 10^6 random arcs on 10^5 nodes at 45 MB, where this counts 46 MB.
@@ -83,7 +83,8 @@ enum class solved { finished, unbounded, tooManyEntries };
 // where it is one and takes the input, otherwise the network and Dinic's
 // method. Every container of the kernels lives and dies in here, so the
 // caller may raise a host error on what it returns.
-solved solve(const capacities& c, std::int32_t s, std::int32_t t, flow::engine e, double* val, unsigned char* z) {
+solved solve(const capacities& c, std::int32_t s, std::int32_t t, flow::engine e, double* val,
+             unsigned char* z) {
     const flow::cut_side side = mexapi::labelsSinkSide ? flow::cut_side::sink : flow::cut_side::source;
     if (e != flow::engine::dinic) {
         std::vector<unsigned char> labels;

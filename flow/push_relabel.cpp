@@ -57,15 +57,10 @@ template <class C>
 class preflow {
 public:
     explicit preflow(compact_network<C>& g)
-        : g_(g),
-          n_(static_cast<std::int32_t>(g.terminal.size())),
-          label_(static_cast<std::size_t>(n_)),
-          links_(static_cast<std::size_t>(n_)),
-          current_(static_cast<std::size_t>(n_)),
-          excess_(static_cast<std::size_t>(n_), 0),
-          active_(static_cast<std::size_t>(n_) + 1, -1),
-          inactive_(static_cast<std::size_t>(n_) + 1, -1),
-          queue_(static_cast<std::size_t>(n_)) {}
+        : g_(g), n_(static_cast<std::int32_t>(g.terminal.size())), label_(static_cast<std::size_t>(n_)),
+          links_(static_cast<std::size_t>(n_)), current_(static_cast<std::size_t>(n_)),
+          excess_(static_cast<std::size_t>(n_), 0), active_(static_cast<std::size_t>(n_) + 1, -1),
+          inactive_(static_cast<std::size_t>(n_) + 1, -1), queue_(static_cast<std::size_t>(n_)) {}
 
     void maximise();
 
@@ -88,10 +83,10 @@ private:
     }
 
     compact_network<C>& g_;
-    const std::int32_t n_;              // label n_: cannot reach t
-    std::vector<std::int32_t> label_;   // distance labels, 1 .. n_
-    std::vector<link> links_;           // bucket lists
-    std::vector<std::int32_t> current_; // next arc to try
+    const std::int32_t n_;               // label n_: cannot reach t
+    std::vector<std::int32_t> label_;    // distance labels, 1 .. n_
+    std::vector<link> links_;            // bucket lists
+    std::vector<std::int32_t> current_;  // next arc to try
     std::vector<std::int64_t> excess_;
     std::vector<std::int32_t> active_;    // per label, vertices with excess (a stack)
     std::vector<std::int32_t> inactive_;  // per label, the others (doubly linked)

@@ -55,7 +55,8 @@ struct compact_network {
 
 // The work of columns j .. j + 1023: `per` units per column and per entry,
 // counted once per 1024 columns.
-inline std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::uint64_t j, std::int64_t per) {
+inline std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::uint64_t j,
+                                 std::int64_t per) {
     const std::uint64_t next = n - j > 1024 ? j + 1024 : n;
     return per * static_cast<std::int64_t>(next - j + jc[next] - jc[j]);
 }
@@ -107,8 +108,8 @@ inline bool narrow(std::int64_t limit) { return limit <= std::numeric_limits<std
 // Builds g from the matrix with every capacity cut to `limit`, which exceeds
 // the capacity of some cut (so of every minimum cut) and so changes none.
 template <class C, class Value>
-void build(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
-           std::int32_t s, std::int32_t t, std::int64_t limit) {
+void build(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+           Value value, std::int32_t s, std::int32_t t, std::int64_t limit) {
     auto capped = [limit](double v) {
         return v >= static_cast<double>(limit) ? limit : static_cast<std::int64_t>(v);
     };

@@ -209,9 +209,9 @@ TEST(FLOW_SUITE(FlowWholeNumbers), EngineRuleBoundaries) {
         {"3 each of 63 (n / 16 rounds down)", 63, with(63, 3, 3, 0), engine::search_trees},
         {"2 each of 63", 63, with(63, 2, 2, 0), engine::push_relabel},
         {"fewer than 16 vertices", 15, {{1, 2, 1}}, engine::search_trees},
-        {"8 entries per node", 64, with(64, 2, 2, 8 * 64 - 4), engine::dinic},
-        {"just under 8 per node", 64, with(64, 2, 2, 8 * 64 - 5), engine::push_relabel},
-        {"8 per node, many terminal arcs", 64, with(64, 8, 8, 8 * 64), engine::search_trees},
+        {"8 entries per node (512 of 64 nodes)", 64, with(64, 2, 2, 508), engine::dinic},
+        {"just under 8 per node", 64, with(64, 2, 2, 507), engine::push_relabel},
+        {"8 per node, many terminal arcs", 64, with(64, 8, 8, 512), engine::search_trees},
     };
     for (const auto& c : cases) {
         const sparse_matrix m = to_sparse(c.n, c.entries);
