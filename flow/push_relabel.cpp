@@ -226,7 +226,7 @@ void preflow<C>::discharge(std::int32_t v) {
             }
         work_ += relabel_overhead + (end - begin);
         ticks_.tick(1 + end - begin);
-        if (lowest + 1 >= n_) {
+        if (lowest >= n_ - 1) {  // the new label, n_ or more: v cannot reach t
             label[v] = n_;
             excess[v] = e;
             return;
