@@ -21,9 +21,9 @@
 //   GridSmall, VolumeSmall  300 x 300 and 40^3, with the procedure too;
 //   ConvertRandom  flow::network_from_sparse alone on the Random matrix.
 //
-// Boost gets an adjacency_list (vecS, directedS) and LEMON a SmartDigraph in
-// which opposite entries (i, j) and (j, i) share one arc pair, as the
-// engines' own networks do; their builds from the matrix are timed apart
+// Boost gets an adjacency_list (vecS, directedS) and LEMON a SmartDigraph,
+// both with double capacities, in which opposite entries (i, j) and (j, i)
+// share one arc pair, as the engines' own networks do; their builds from the matrix are timed apart
 // (*_build_ms) from the solve (*_ms). Counters, per method: milliseconds per
 // run, and the ratio of each peer (build + solve, and solve alone) to the
 // call; best_peer_over_call and call_over_best_peer_solve (the call, with
@@ -60,6 +60,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -135,8 +136,8 @@ using Graph = boost::adjacency_list<
                                     boost::property<boost::vertex_distance_t, long,
                                                     boost::property<boost::vertex_predecessor_t,
                                                                     Traits::edge_descriptor>>>>,
-    boost::property<boost::edge_capacity_t, long,
-                    boost::property<boost::edge_residual_capacity_t, long,
+    boost::property<boost::edge_capacity_t, double,
+                    boost::property<boost::edge_residual_capacity_t, double,
                                     boost::property<boost::edge_reverse_t, Traits::edge_descriptor>>>>;
 
 struct matrix_view {
@@ -176,8 +177,8 @@ void build_boost(Graph& g, const matrix_view& m) {
             if (i > j && back > 0) continue;  // the pair comes with (j, i)
             const auto e = boost::add_edge(i, j, g).first;
             const auto r = boost::add_edge(j, i, g).first;
-            cap[e] = static_cast<long>(m.pr[k]);
-            cap[r] = back > 0 ? static_cast<long>(back) : 0;
+            cap[e] = m.pr[k];
+            cap[r] = back > 0 ? back : 0;
             rev[e] = r;
             rev[r] = e;
         }
@@ -186,7 +187,7 @@ void build_boost(Graph& g, const matrix_view& m) {
 // LEMON's graph: one arc pair per pair of neighbours, as for Boost.
 using Lemon = lemon::SmartDigraph;
 
-void build_lemon(Lemon& g, Lemon::ArcMap<long>& cap, const matrix_view& m) {
+void build_lemon(Lemon& g, Lemon::ArcMap<double>& cap, const matrix_view& m) {
     g.reserveNode(static_cast<int>(m.n));
     for (std::uint64_t v = 0; v < m.n; ++v) g.addNode();
     for (std::uint64_t j = 0; j < m.n; ++j)
@@ -196,10 +197,10 @@ void build_lemon(Lemon& g, Lemon::ArcMap<long>& cap, const matrix_view& m) {
             const double back = entry(m, j, i);
             if (i > j && back > 0) continue;  // the pair comes with (j, i)
             cap.set(g.addArc(g.nodeFromId(static_cast<int>(i)), g.nodeFromId(static_cast<int>(j))),
-                    static_cast<long>(m.pr[k]));
+                    m.pr[k]);
             if (back > 0)
                 cap.set(g.addArc(g.nodeFromId(static_cast<int>(j)), g.nodeFromId(static_cast<int>(i))),
-                        static_cast<long>(back));
+                        back);
         }
 }
 
@@ -262,21 +263,21 @@ outcome run(method how, const problem& p) {
         o.val = r.value;
     } else if (how == method::lemon_preflow) {
         Lemon g;
-        Lemon::ArcMap<long> cap(g);
+        Lemon::ArcMap<double> cap(g);
         build_lemon(g, cap, m);
         const auto t1 = Clock::now();
         o.build = seconds(t0, t1);
-        lemon::Preflow<Lemon, Lemon::ArcMap<long>> preflow(g, cap, g.nodeFromId(m.s), g.nodeFromId(m.t));
+        lemon::Preflow<Lemon, Lemon::ArcMap<double>> preflow(g, cap, g.nodeFromId(m.s), g.nodeFromId(m.t));
         preflow.runMinCut();
-        o.val = static_cast<double>(preflow.flowValue());
+        o.val = preflow.flowValue();
         o.solve = seconds(t1, Clock::now());
     } else {
         Graph g;
         build_boost(g, m);
         const auto t1 = Clock::now();
         o.build = seconds(t0, t1);
-        o.val = static_cast<double>(how == method::boost_bk ? boost::boykov_kolmogorov_max_flow(g, m.s, m.t)
-                                                            : boost::push_relabel_max_flow(g, m.s, m.t));
+        o.val = how == method::boost_bk ? boost::boykov_kolmogorov_max_flow(g, m.s, m.t)
+                                        : boost::push_relabel_max_flow(g, m.s, m.t);
         o.solve = seconds(t1, Clock::now());
     }
     return o;
@@ -362,7 +363,13 @@ int engine_code(flow::engine e) {
     return e == flow::engine::dinic ? 0 : e == flow::engine::search_trees ? 1 : 2;
 }
 
-void compare(benchmark::State& state, const problem& p, const std::vector<method>& others) {
+// A peer's value: exactly the call's, or with fractional capacities (which
+// the peers add in their own order) within a relative 1e-9 of it.
+bool peer_agrees(double peer, double call, bool whole) {
+    return whole ? peer == call : std::abs(peer - call) <= 1e-9 * std::abs(call);
+}
+
+void compare(benchmark::State& state, const problem& p, const std::vector<method>& others, bool whole = true) {
     const matrix_view m = view(p);
     const int methods = int(method::count);
     std::vector<double> total(methods, 0), build(methods, 0), peak(methods, 0);
@@ -378,8 +385,8 @@ void compare(benchmark::State& state, const problem& p, const std::vector<method
             const int i = int(how);
             if (o.stopped) {
                 stopped[i] = true;
-            } else if (o.val != call.val ||
-                       (!is_peer(how) && (!sameBits(o.val, call.val) || o.labels != call.labels))) {
+            } else if (is_peer(how) ? !peer_agrees(o.val, call.val, whole)
+                                    : !sameBits(o.val, call.val) || o.labels != call.labels) {
                 state.SkipWithError((std::string(method_names[i]) + " disagrees with the call").c_str());
                 return;
             }
@@ -455,7 +462,7 @@ FAMILY(Grid, from_family(families::lattice(1000, 2, 4, 2)), 1, peers_and_engines
 FAMILY(Grid8, from_family(families::lattice(700, 2, 8, 2)), 1, peers_and_engines);
 FAMILY(Volume, from_family(families::lattice(80, 3, 6, 3)), 1, peers_and_engines);
 FAMILY(FractionalGrid, from_family(families::lattice(700, 2, 4, 2, false)), 3,
-       {method::boost_bk, method::boost_pr, method::lemon_preflow, method::dinic});
+       {method::boost_bk, method::boost_pr, method::lemon_preflow, method::dinic}, false);
 FAMILY(Fractional, fractional_random(), 3, {method::dinic, method::procedure});
 FAMILY(GridSmall, from_family(families::lattice(300, 2, 4, 2)), 1,
        {method::boost_bk, method::boost_pr, method::lemon_preflow, method::procedure, method::search_trees});
