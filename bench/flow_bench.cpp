@@ -454,7 +454,7 @@ const std::vector<method> peers_and_engines = {method::boost_bk, method::boost_p
 
 FAMILY(Genrmf, from_family(families::genrmf(40, 40, 1)), 1, peers_and_engines);
 FAMILY(GenrmfLong, from_family(families::genrmf(16, 256, 1)), 1, peers_and_engines);
-FAMILY(AK, from_family(families::ak(8192)), 1, peers_and_engines);
+FAMILY(AK, from_family(families::ak(8192)), 5, peers_and_engines);
 FAMILY(LevelLong, from_family(families::level_graph(2048, 64, 1)), 1, peers_and_engines);
 FAMILY(LevelWide, from_family(families::level_graph(64, 2048, 1)), 1, peers_and_engines);
 FAMILY(Random, from_family(families::random_sparse(100000, 1000000, 2)), 3, peers_and_engines);
