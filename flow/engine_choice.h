@@ -4,13 +4,15 @@
 //   - the search trees where many vertices hang from s and many from t
 //     (segmentation grids and volumes, two terminal arcs per vertex): their
 //     trees start with every vertex and most augmenting paths are short;
-//   - Dinic's phases where few do and the arcs are many per vertex (random
-//     sparse graphs of 10 arcs per vertex and more): a few short phases end
-//     at the cut beside s or t, and Dinic's method needs no conversion to
-//     the compact network;
-//   - push-relabel otherwise (long or wide layered networks, GENRMF, AK,
-//     few arcs per vertex): distances to t grow with the network, which
-//     makes Dinic's phases many and the search trees' paths long.
+//   - Dinic's phases where few do and the matrix stores 8 entries per node
+//     or more (random sparse graphs; 10 per node measured): a few short
+//     phases end at the cut beside s or t, and Dinic's method needs no
+//     conversion to the compact network;
+//   - push-relabel otherwise (long or wide layered networks, GENRMF, AK: 1.5
+//     to 5 entries per node): distances to t grow with the network, which
+//     makes Dinic's phases many and the search trees' paths long. (Random
+//     graphs with fewer entries per node also land here; there Dinic's
+//     method was up to 3x faster, on calls of a few tens of ms.)
 // Fractional capacities always take Dinic's method, whose roundings define
 // the result; the whole-number engines decline them.
 #ifndef FLOW_ENGINE_CHOICE_H
