@@ -323,13 +323,14 @@ TEST(FLOW_SUITE(FlowWholeNumbers), FamiliesMatchTheKernel) {
                              what + (scale > 1 ? " scaled" : ""));
         }
     };
-    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-        check(families::genrmf(3 + seed % 3, 2 + seed, seed, 1, 50), "genrmf #" + std::to_string(seed));
-        check(families::level_graph(4 + 3 * seed, 3 + seed % 4, seed, 100), "level graph #" + std::to_string(seed));
-        check(families::random_sparse(60 + 20 * seed, 300 + 90 * seed, seed), "random sparse #" + std::to_string(seed));
-        check(families::lattice(6 + seed, 2, seed % 2 ? 8 : 4, seed), "grid #" + std::to_string(seed));
-        check(families::lattice(3 + seed % 3, 3, 6, seed), "volume #" + std::to_string(seed));
-        check(families::ak(2 + 5 * seed), "AK #" + std::to_string(seed));
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        const std::string k = " #" + std::to_string(seed);
+        check(families::genrmf(2 + seed % 4, 2 + seed % 7, seed, 1, seed % 2 ? 50 : 3), "genrmf" + k);
+        check(families::level_graph(3 + seed % 9, 3 + seed % 5, seed, seed % 3 ? 100 : 2), "level graph" + k);
+        check(families::random_sparse(20 + 7 * seed, 40 + 30 * seed, seed, seed % 2 ? 100 : 3), "random sparse" + k);
+        check(families::lattice(3 + seed % 9, 2, seed % 2 ? 8 : 4, seed, true, seed % 3 ? 100 : 2), "grid" + k);
+        check(families::lattice(2 + seed % 4, 3, 6, seed), "volume" + k);
+        check(families::ak(1 + seed), "AK" + k);
         if (HasFatalFailure()) return;
     }
 }
