@@ -1,34 +1,46 @@
 // flowPartition, whole calls through the stand-in host, against Boost's
-// boykov_kolmogorov_max_flow and push_relabel_max_flow and the plain
-// procedure (flow/tests/reference_flow.h), on the same matrices in the same
-// run. Families (whole-number capacities 1..100 unless said):
-//   Grid       segmentation: a 1000-by-1000 4-connected grid, an arc from s
-//              to every pixel and from every pixel to t;
-//   Volume     a 100x100x100 6-connected volume, terminal arcs as in Grid;
-//   Random     10^5 nodes, 10^6 arcs at random, s = 1, t = 2;
-//   Layered    2000 layers of 50 nodes, each node with 4 arcs into the next
-//              layer (capacities 1..20), s before the first, t after the last;
-//   Fractional Random with capacities in (0, 1): the Dinic path, against the
-//              procedure only.
+// boykov_kolmogorov_max_flow and push_relabel_max_flow, LEMON's Preflow
+// (first phase, which gives the value and a minimum cut) and the plain
+// procedure (flow/tests/reference_flow.h), and each of flowPartition's
+// engines alone (from the matrix to val and labels), on the same matrices in
+// the same run. Families (flow/tests/network_families.h; whole-number
+// capacities unless said):
+//   Genrmf        GENRMF 40x40x40 (frames of 40 x 40, 40 frames);
+//   GenrmfLong    GENRMF 16x16x256;
+//   AK            the AK family with k = 8192 (32774 nodes);
+//   LevelLong     random level graph, 2048 levels of 64 (131074 nodes);
+//   LevelWide     random level graph, 64 levels of 2048;
+//   Random        10^5 nodes, 10^6 arcs at random;
+//   Grid          segmentation: a 1000-by-1000 4-connected grid, an arc from
+//                 s to every pixel and from every pixel to t;
+//   Grid8         the same, 700 x 700 and 8-connected;
+//   Volume        an 80x80x80 6-connected volume, terminal arcs as in Grid;
+//   FractionalGrid  Grid at 700 x 700 with capacities in (0, 1): Dinic's
+//                 path;
+//   Fractional    Random with capacities in (0, 1);
+//   GridSmall, VolumeSmall  300 x 300 and 40^3, with the procedure too;
 //   ConvertRandom  flow::network_from_sparse alone on the Random matrix.
-// The procedure takes about a minute on Grid and Volume: there it runs on
-// GridSmall (300x300) and VolumeSmall (40^3), with the call on the same.
 //
-// Boost gets an adjacency_list (vecS, directedS) in which opposite entries
-// (i, j) and (j, i) share one edge pair, as the engine's own network does;
-// its build from the matrix is timed apart (boost_*_build_ms) from the
-// solve (boost_*_ms). Counters, per method: milliseconds per run, and the
-// ratio of each Boost method (build + solve, and solve alone) to the call;
-// search_trees = 1 where the call takes the search-tree engine, 0 where
-// Dinic's; convert_share = that engine's conversion of the matrix, timed
-// alone, over the call.
+// Boost gets an adjacency_list (vecS, directedS) and LEMON a SmartDigraph,
+// both with double capacities, in which opposite entries (i, j) and (j, i)
+// share one arc pair, as the engines' own networks do; their builds from the matrix are timed apart
+// (*_build_ms) from the solve (*_ms). Counters, per method: milliseconds per
+// run, and the ratio of each peer (build + solve, and solve alone) to the
+// call; best_peer_over_call and call_over_best_peer_solve (the call, with
+// its conversion, over the fastest peer's solve alone: the figure to keep at
+// or below 1); engine = 0 (Dinic), 1 (search trees) or 2 (push-relabel), the
+// one the call takes; convert_share = that engine's conversion of the
+// matrix, timed alone, over the call.
 // Every run is made in a forked child, which also gives its peak resident
 // memory above what it held before the run (*_peak_mb; the call's outputs
-// count, the input matrix does not).
+// count, the input matrix does not). A run that takes more than two minutes
+// is stopped and counted as two minutes (*_stopped = 1).
 #include "arrays.h"
 #include "engine_choice.h"
 #include "network.h"
+#include "network_families.h"
 #include "platform.h"
+#include "push_relabel.h"
 #include "reference_flow.h"
 #include "search_trees.h"
 
@@ -38,12 +50,17 @@
 #include <boost/graph/boykov_kolmogorov_max_flow.hpp>
 #include <boost/graph/push_relabel_max_flow.hpp>
 
+#include <lemon/preflow.h>
+#include <lemon/smart_graph.h>
+
 #include <malloc.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -91,63 +108,19 @@ struct problem {
     Array s, t;
 };
 
-// Node 1 is s, node n is t; the cells in between, in storage order.
-problem lattice(std::uint64_t side, int dims) {
-    const std::uint64_t cells = dims == 2 ? side * side : side * side * side, n = cells + 2, t = n - 1;
-    std::mt19937_64 rng(dims);
-    std::uniform_int_distribution<int> cap(1, 100);
+problem from_family(const families::network& f) {
     std::vector<arc> arcs;
-    arcs.reserve((2 + 2 * dims) * cells);
-    const std::uint64_t stride[3] = {1, side, side * side};
-    for (std::uint64_t p = 0; p < cells; ++p) {
-        const std::uint64_t v = p + 1;
-        arcs.push_back({0, v, double(cap(rng))});
-        arcs.push_back({v, t, double(cap(rng))});
-        for (int d = 0; d < dims; ++d) {
-            const std::uint64_t x = p / stride[d] % side;
-            if (x > 0) arcs.push_back({v, v - stride[d], double(cap(rng))});
-            if (x + 1 < side) arcs.push_back({v, v + stride[d], double(cap(rng))});
-        }
-    }
-    return {toSparse(n, arcs), scalar(1), scalar(double(n))};
+    arcs.reserve(f.arcs.size());
+    for (const families::arc& a : f.arcs) arcs.push_back({a.from, a.to, a.cap});
+    return {toSparse(f.n, std::move(arcs)), scalar(double(f.s + 1)), scalar(double(f.t + 1))};
 }
 
-problem random(bool whole) {
-    const std::uint64_t n = 100000, m = 1000000;
-    std::mt19937_64 rng(2);
-    std::uniform_real_distribution<double> fraction(0.0, 1.0);
-    std::uniform_int_distribution<int> cap(1, 100);
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> at;
-    while (at.size() < m) {
-        for (std::uint64_t k = at.size(); k < m; ++k) at.push_back({rng() % n, rng() % n});
-        std::sort(at.begin(), at.end());
-        at.erase(std::unique(at.begin(), at.end()), at.end());
-    }
-    std::vector<arc> arcs;
-    arcs.reserve(at.size());
-    for (auto& e : at) arcs.push_back({e.first, e.second, whole ? double(cap(rng)) : fraction(rng)});
-    return {toSparse(n, arcs), scalar(1), scalar(2)};
-}
-
-problem layered() {
-    const std::uint64_t layers = 2000, width = 50, n = layers * width + 2, t = n - 1;
-    std::mt19937_64 rng(3);
-    std::uniform_int_distribution<int> cap(1, 20);
-    std::vector<arc> arcs;
-    for (std::uint64_t i = 0; i < width; ++i) arcs.push_back({0, 1 + i, double(cap(rng))});
-    for (std::uint64_t l = 0; l + 1 < layers; ++l)
-        for (std::uint64_t i = 0; i < width; ++i) {
-            std::vector<std::uint64_t> next;
-            while (next.size() < 4) {
-                const std::uint64_t j = rng() % width;
-                if (std::find(next.begin(), next.end(), j) == next.end()) next.push_back(j);
-            }
-            for (std::uint64_t j : next)
-                arcs.push_back({1 + l * width + i, 1 + (l + 1) * width + j, double(cap(rng))});
-        }
-    for (std::uint64_t i = 0; i < width; ++i)
-        arcs.push_back({1 + (layers - 1) * width + i, t, double(cap(rng))});
-    return {toSparse(n, arcs), scalar(1), scalar(double(n))};
+// Random with capacities in (0, 1).
+problem fractional_random() {
+    families::network f = families::random_sparse(100000, 1000000, 2);
+    std::mt19937_64 rng(7);
+    for (families::arc& a : f.arcs) a.cap = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    return from_family(f);
 }
 
 double seconds(Clock::time_point a, Clock::time_point b) {
@@ -163,8 +136,8 @@ using Graph = boost::adjacency_list<
                                     boost::property<boost::vertex_distance_t, long,
                                                     boost::property<boost::vertex_predecessor_t,
                                                                     Traits::edge_descriptor>>>>,
-    boost::property<boost::edge_capacity_t, long,
-                    boost::property<boost::edge_residual_capacity_t, long,
+    boost::property<boost::edge_capacity_t, double,
+                    boost::property<boost::edge_residual_capacity_t, double,
                                     boost::property<boost::edge_reverse_t, Traits::edge_descriptor>>>>;
 
 struct matrix_view {
@@ -204,25 +177,63 @@ void build_boost(Graph& g, const matrix_view& m) {
             if (i > j && back > 0) continue;  // the pair comes with (j, i)
             const auto e = boost::add_edge(i, j, g).first;
             const auto r = boost::add_edge(j, i, g).first;
-            cap[e] = static_cast<long>(m.pr[k]);
-            cap[r] = back > 0 ? static_cast<long>(back) : 0;
+            cap[e] = m.pr[k];
+            cap[r] = back > 0 ? back : 0;
             rev[e] = r;
             rev[r] = e;
         }
 }
 
-enum class method { call, boost_bk, boost_pr, procedure };
+// LEMON's graph: one arc pair per pair of neighbours, as for Boost.
+using Lemon = lemon::SmartDigraph;
+
+void build_lemon(Lemon& g, Lemon::ArcMap<double>& cap, const matrix_view& m) {
+    g.reserveNode(static_cast<int>(m.n));
+    for (std::uint64_t v = 0; v < m.n; ++v) g.addNode();
+    for (std::uint64_t j = 0; j < m.n; ++j)
+        for (std::uint64_t k = m.jc[j]; k < m.jc[j + 1]; ++k) {
+            const std::uint64_t i = m.ir[k];
+            if (!(m.pr[k] > 0) || i == j) continue;
+            const double back = entry(m, j, i);
+            if (i > j && back > 0) continue;  // the pair comes with (j, i)
+            cap.set(g.addArc(g.nodeFromId(static_cast<int>(i)), g.nodeFromId(static_cast<int>(j))),
+                    m.pr[k]);
+            if (back > 0)
+                cap.set(g.addArc(g.nodeFromId(static_cast<int>(j)), g.nodeFromId(static_cast<int>(i))),
+                        back);
+        }
+}
+
+enum class method {
+    call,
+    boost_bk,
+    boost_pr,
+    lemon_preflow,
+    procedure,
+    dinic,
+    search_trees,
+    push_relabel,
+    count
+};
+const char* const method_names[] = {"call",      "boost_bk", "boost_pr",     "lemon_preflow",
+                                    "procedure", "dinic",    "search_trees", "push_relabel"};
+
+bool is_peer(method how) {
+    return how == method::boost_bk || how == method::boost_pr || how == method::lemon_preflow;
+}
 
 struct outcome {
     double val = 0;
-    double build = 0, solve = 0;  // seconds; the call is all `solve`
+    double build = 0, solve = 0;  // seconds; the call and the engines are all `solve`
     double peak_mb = 0;
+    bool stopped = false;  // ran past the limit
     std::vector<unsigned char> labels;
 };
 
 outcome run(method how, const problem& p) {
     static standin::Plugin plugin(pluginPath("flowPartition"));
     const matrix_view m = view(p);
+    const flow::cut_side side = mexapi::labelsSinkSide ? flow::cut_side::sink : flow::cut_side::source;
     outcome o;
     const auto t0 = Clock::now();
     if (how == method::call) {
@@ -236,13 +247,37 @@ outcome run(method how, const problem& p) {
         reference::graph g = reference::from_sparse(m.n, m.jc, m.ir, m.pr);
         o.val = reference::min_cut(g, o.labels, m.s, m.t, mexapi::labelsSinkSide);
         o.solve = seconds(t0, Clock::now());
+    } else if (how == method::dinic) {
+        flow::network g;
+        flow::network_from_sparse(g, m.n, m.jc, m.ir, m.pr);
+        o.labels.resize(m.n);
+        o.val = flow::min_cut(g, o.labels.data(), m.s, m.t, side);
+        o.solve = seconds(t0, Clock::now());
+    } else if (how == method::search_trees || how == method::push_relabel) {
+        const flow::search_tree_result r = how == method::search_trees
+                                               ? flow::search_tree_min_cut(m.n, m.jc, m.ir, m.pr, m.s, m.t,
+                                                                           side, o.labels)
+                                               : flow::push_relabel_min_cut(m.n, m.jc, m.ir, m.pr, m.s, m.t,
+                                                                            side, o.labels);
+        o.solve = seconds(t0, Clock::now());
+        o.val = r.value;
+    } else if (how == method::lemon_preflow) {
+        Lemon g;
+        Lemon::ArcMap<double> cap(g);
+        build_lemon(g, cap, m);
+        const auto t1 = Clock::now();
+        o.build = seconds(t0, t1);
+        lemon::Preflow<Lemon, Lemon::ArcMap<double>> preflow(g, cap, g.nodeFromId(m.s), g.nodeFromId(m.t));
+        preflow.runMinCut();
+        o.val = preflow.flowValue();
+        o.solve = seconds(t1, Clock::now());
     } else {
         Graph g;
         build_boost(g, m);
         const auto t1 = Clock::now();
         o.build = seconds(t0, t1);
-        o.val = static_cast<double>(how == method::boost_bk ? boost::boykov_kolmogorov_max_flow(g, m.s, m.t)
-                                                            : boost::push_relabel_max_flow(g, m.s, m.t));
+        o.val = how == method::boost_bk ? boost::boykov_kolmogorov_max_flow(g, m.s, m.t)
+                                        : boost::push_relabel_max_flow(g, m.s, m.t);
         o.solve = seconds(t1, Clock::now());
     }
     return o;
@@ -260,6 +295,8 @@ long status_kb(const char* field) {
     return kb;
 }
 
+constexpr unsigned limit_seconds = 120;
+
 // One run in a child process, so that its peak resident memory above what
 // it held before (freed heap handed back first, the high-water mark reset)
 // is its own; the times, the value, the labels and the peak come back
@@ -271,6 +308,7 @@ outcome run_apart(method how, const problem& p) {
     const pid_t child = fork();
     if (child == 0) {
         close(fd[0]);
+        alarm(limit_seconds);
         malloc_trim(0);
         if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
             std::fputs("5", f);
@@ -312,13 +350,30 @@ outcome run_apart(method how, const problem& p) {
         }
     }
     close(fd[0]);
-    waitpid(child, nullptr, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+        o.stopped = true;
+        o.solve = limit_seconds;
+    }
     return o;
 }
 
-void compare(benchmark::State& state, const problem& p, const std::vector<method>& others) {
+int engine_code(flow::engine e) {
+    return e == flow::engine::dinic ? 0 : e == flow::engine::search_trees ? 1 : 2;
+}
+
+// A peer's value: exactly the call's, or with fractional capacities (which
+// the peers add in their own order) within a relative 1e-9 of it.
+bool peer_agrees(double peer, double call, bool whole) {
+    return whole ? peer == call : std::abs(peer - call) <= 1e-9 * std::abs(call);
+}
+
+void compare(benchmark::State& state, const problem& p, const std::vector<method>& others, bool whole = true) {
     const matrix_view m = view(p);
-    std::vector<double> total(4, 0), build(4, 0), peak(4, 0);
+    const int methods = int(method::count);
+    std::vector<double> total(methods, 0), build(methods, 0), peak(methods, 0);
+    std::vector<bool> stopped(methods, false);
     for (auto _ : state) {
         const outcome call = run_apart(method::call, p);
         if (call.labels.empty()) {
@@ -327,14 +382,17 @@ void compare(benchmark::State& state, const problem& p, const std::vector<method
         }
         for (method how : others) {
             const outcome o = run_apart(how, p);
-            if (o.val != call.val ||
-                (how == method::procedure && (!sameBits(o.val, call.val) || o.labels != call.labels))) {
-                state.SkipWithError("a method disagrees with the call");
+            const int i = int(how);
+            if (o.stopped) {
+                stopped[i] = true;
+            } else if (is_peer(how) ? !peer_agrees(o.val, call.val, whole)
+                                    : !sameBits(o.val, call.val) || o.labels != call.labels) {
+                state.SkipWithError((std::string(method_names[i]) + " disagrees with the call").c_str());
                 return;
             }
-            total[int(how)] += o.solve;
-            build[int(how)] += o.build;
-            peak[int(how)] = std::max(peak[int(how)], o.peak_mb);
+            total[i] += o.solve;
+            build[i] += o.build;
+            peak[i] = std::max(peak[i], o.peak_mb);
         }
         total[int(method::call)] += call.solve;
         peak[int(method::call)] = std::max(peak[int(method::call)], call.peak_mb);
@@ -344,25 +402,32 @@ void compare(benchmark::State& state, const problem& p, const std::vector<method
     const double runs = static_cast<double>(state.iterations());
     const double call = total[int(method::call)];
     state.counters["call_ms"] = 1e3 * call / runs;
-    const char* names[] = {"call", "boost_bk", "boost_pr", "procedure"};
+    double best_peer = 0, best_peer_solve = 0;
     for (method how : others) {
         const int i = int(how);
-        const std::string name = names[i];
+        const std::string name = method_names[i];
         state.counters[name + "_ms"] = 1e3 * total[i] / runs;
-        if (how == method::procedure) {
-            state.counters["procedure_over_call"] = total[i] / call;
-        } else {
+        if (stopped[i]) state.counters[name + "_stopped"] = 1;
+        if (is_peer(how)) {
             state.counters[name + "_build_ms"] = 1e3 * build[i] / runs;
             state.counters[name + "_over_call"] = (total[i] + build[i]) / call;
             state.counters[name + "_solve_over_call"] = total[i] / call;
+            if (best_peer == 0 || total[i] + build[i] < best_peer) best_peer = total[i] + build[i];
+            if (best_peer_solve == 0 || total[i] < best_peer_solve) best_peer_solve = total[i];
+        } else {
+            state.counters[name + "_over_call"] = total[i] / call;
         }
+    }
+    if (best_peer > 0) {
+        state.counters["best_peer_over_call"] = best_peer / call;
+        state.counters["call_over_best_peer_solve"] = call / best_peer_solve;
     }
     // The conversion of the matrix into the chosen engine's network, alone.
     {
-        const bool trees = flow::search_trees_pay(m.n, m.jc, m.ir, m.s, m.t);
+        const flow::engine e = flow::choose_engine(m.n, m.jc, m.ir, m.s, m.t);
         const auto t0 = Clock::now();
         std::int64_t arcs = -1;
-        if (trees) arcs = flow::search_tree_network_arcs(m.n, m.jc, m.ir, m.pr, m.s, m.t);
+        if (e != flow::engine::dinic) arcs = flow::search_tree_network_arcs(m.n, m.jc, m.ir, m.pr, m.s, m.t);
         if (arcs < 0) {
             flow::network g;
             flow::network_from_sparse(g, m.n, m.jc, m.ir, m.pr);
@@ -370,48 +435,44 @@ void compare(benchmark::State& state, const problem& p, const std::vector<method
         }
         const auto t1 = Clock::now();
         state.counters["convert_share"] = seconds(t0, t1) / (call / runs);
-        state.counters["search_trees"] = arcs >= 0;
+        state.counters["engine"] = arcs >= 0 ? engine_code(e) : 0;
     }
     state.counters["call_peak_mb"] = peak[int(method::call)];
-    for (method how : others) state.counters[std::string(names[int(how)]) + "_peak_mb"] = peak[int(how)];
+    for (method how : others)
+        state.counters[std::string(method_names[int(how)]) + "_peak_mb"] = peak[int(how)];
 }
 
-const std::vector<method> boost_both = {method::boost_bk, method::boost_pr};
-const std::vector<method> everything = {method::boost_bk, method::boost_pr, method::procedure};
+const std::vector<method> peers_and_engines = {method::boost_bk, method::boost_pr,     method::lemon_preflow,
+                                               method::dinic,    method::search_trees, method::push_relabel};
 
-void BM_Grid(benchmark::State& state) {
-    static const problem p = lattice(1000, 2);
-    compare(state, p, boost_both);
-}
-void BM_GridSmall(benchmark::State& state) {
-    static const problem p = lattice(300, 2);
-    compare(state, p, everything);
-}
-void BM_Volume(benchmark::State& state) {
-    static const problem p = lattice(100, 3);
-    compare(state, p, boost_both);
-}
-void BM_VolumeSmall(benchmark::State& state) {
-    static const problem p = lattice(40, 3);
-    compare(state, p, everything);
-}
-void BM_Random(benchmark::State& state) {
-    static const problem p = random(true);
-    compare(state, p, everything);
-}
-void BM_Layered(benchmark::State& state) {
-    static const problem p = layered();
-    compare(state, p, everything);
-}
-void BM_Fractional(benchmark::State& state) {
-    static const problem p = random(false);
-    compare(state, p, {method::procedure});
-}
+#define FAMILY(name, make, iterations, ...) \
+  void BM_##name(benchmark::State& state) { \
+    static const problem p = make;          \
+    compare(state, p, __VA_ARGS__);         \
+  }                                         \
+  BENCHMARK(BM_##name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations)
+
+FAMILY(Genrmf, from_family(families::genrmf(40, 40, 1)), 1, peers_and_engines);
+FAMILY(GenrmfLong, from_family(families::genrmf(16, 256, 1)), 1, peers_and_engines);
+FAMILY(AK, from_family(families::ak(8192)), 5, peers_and_engines);
+FAMILY(LevelLong, from_family(families::level_graph(2048, 64, 1)), 1, peers_and_engines);
+FAMILY(LevelWide, from_family(families::level_graph(64, 2048, 1)), 1, peers_and_engines);
+FAMILY(Random, from_family(families::random_sparse(100000, 1000000, 2)), 3, peers_and_engines);
+FAMILY(Grid, from_family(families::lattice(1000, 2, 4, 2)), 1, peers_and_engines);
+FAMILY(Grid8, from_family(families::lattice(700, 2, 8, 2)), 1, peers_and_engines);
+FAMILY(Volume, from_family(families::lattice(80, 3, 6, 3)), 1, peers_and_engines);
+FAMILY(FractionalGrid, from_family(families::lattice(700, 2, 4, 2, false)), 3,
+       {method::boost_bk, method::boost_pr, method::lemon_preflow, method::dinic}, false);
+FAMILY(Fractional, fractional_random(), 3, {method::dinic, method::procedure});
+FAMILY(GridSmall, from_family(families::lattice(300, 2, 4, 2)), 1,
+       {method::boost_bk, method::boost_pr, method::lemon_preflow, method::procedure, method::search_trees});
+FAMILY(VolumeSmall, from_family(families::lattice(40, 3, 6, 3)), 1,
+       {method::boost_bk, method::boost_pr, method::lemon_preflow, method::procedure, method::search_trees});
 
 // flow::network_from_sparse alone on the Random matrix (the Dinic path's
 // conversion), in this process, a fresh network each run.
 void BM_ConvertRandom(benchmark::State& state) {
-    static const problem p = random(true);
+    static const problem p = from_family(families::random_sparse(100000, 1000000, 2));
     const matrix_view m = view(p);
     for (auto _ : state) {
         flow::network g;
@@ -419,14 +480,6 @@ void BM_ConvertRandom(benchmark::State& state) {
         benchmark::DoNotOptimize(g.arcs.data());
     }
 }
-
-BENCHMARK(BM_Grid)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_GridSmall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Volume)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_VolumeSmall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Random)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Layered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Fractional)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ConvertRandom)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,20 @@
 // The rule by which flowPartition's gateway picks its engine for a network
-// of whole-number capacities. The search trees pay where many vertices hang
-// from s or t (segmentation grids and volumes, two terminal arcs per
-// vertex); where few do (long paths between s and t, sparse graphs with a
-// few arcs at s), Dinic's phases are cheaper. The search-tree engine itself
-// takes any whole-number network; the gateway asks this rule first.
+// of whole-number capacities, from the network's shape alone (measured on
+// the families of bench/flow_bench.cpp, README "Performance"):
+//   - the search trees where many vertices hang from s and many from t
+//     (segmentation grids and volumes, two terminal arcs per vertex): their
+//     trees start with every vertex and most augmenting paths are short;
+//   - Dinic's phases where few do and the matrix stores 8 entries per node
+//     or more (random sparse graphs; 10 per node measured): a few short
+//     phases end at the cut beside s or t, and Dinic's method needs no
+//     conversion to the compact network;
+//   - push-relabel otherwise (long or wide layered networks, GENRMF, AK: 1.5
+//     to 5 entries per node): distances to t grow with the network, which
+//     makes Dinic's phases many and the search trees' paths long. (Random
+//     graphs with fewer entries per node also land here; there Dinic's
+//     method was up to 3x faster, on calls of a few tens of ms.)
+// Fractional capacities always take Dinic's method, whose roundings define
+// the result; the whole-number engines decline them.
 #ifndef FLOW_ENGINE_CHOICE_H
 #define FLOW_ENGINE_CHOICE_H
 
@@ -11,15 +22,32 @@
 
 namespace flow {
 
-// True when the entries of row s and column t of the n-by-n
-// compressed-sparse-column matrix number at least n / 16 (an entry s -> t
-// counts in both; entries into s and out of t do not). Cost O(entries).
+enum class engine { dinic, search_trees, push_relabel };
+
+// True when the entries of row s and those of column t each number at
+// least n / 16 (an entry s -> t counts in both; entries into s and out of t
+// do not). Where only one terminal has many arcs (AK: t's), the trees from
+// the other grow long paths. Cost O(entries).
 inline bool search_trees_pay(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                              std::int32_t s, std::int32_t t) {
-    std::uint64_t at_terminals = jc[t + 1] - jc[t];
+    const std::uint64_t into_t = jc[t + 1] - jc[t];
+    std::uint64_t out_of_s = 0;
     const std::uint64_t row = static_cast<std::uint64_t>(s);
-    for (std::uint64_t k = 0; k < jc[n]; ++k) at_terminals += ir[k] == row;
-    return at_terminals >= n / 16;
+    for (std::uint64_t k = 0; k < jc[n]; ++k) out_of_s += ir[k] == row;
+    return out_of_s >= n / 16 && into_t >= n / 16;
+}
+
+// Stored entries per node from which Dinic's phases beat push-relabel on a
+// network with few terminal arcs.
+constexpr std::uint64_t dinic_entries_per_node = 8;
+
+// The engine for a whole-number network (the search trees and push-relabel
+// decline others, which then take Dinic's method). Cost O(entries).
+inline engine choose_engine(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, std::int32_t s,
+                            std::int32_t t) {
+    if (search_trees_pay(n, jc, ir, s, t)) return engine::search_trees;
+    if (jc[n] >= dinic_entries_per_node * n) return engine::dinic;
+    return engine::push_relabel;
 }
 
 }  // namespace flow

@@ -8,6 +8,7 @@
 #include "engine_choice.h"
 #include "min_cut.h"
 #include "network.h"
+#include "push_relabel.h"
 #include "search_trees.h"
 
 #include <algorithm>
@@ -36,11 +37,13 @@ std::int32_t vertexOf(double node, std::uint64_t n) {
 //   per entry (40); per node the list start and size (12), while building
 //   the room and cursors (24) or, while solving, the levels (8), the search
 //   (36) and the labelling's queue (4): 60.
-//   Search trees (search_trees.cpp), with 32-bit capacities: the entries by
+//   Search trees (search_trees.cpp) and push-relabel (push_relabel.cpp),
+//   on the same compact network, with 32-bit capacities: the entries by
 //   head and by tail (16) beside at most two 12-byte arcs per entry (24):
-//   40; per node at most 36 while building and 37 while solving. With
-//   64-bit capacities (chosen when the capacities sum to 2^30 or more), 8
-//   bytes more in each of the four arrays: 56 per entry.
+//   40; per node at most 36 while building, and while solving 37 (search
+//   trees) or 48 (push-relabel: labels, bucket links, current arcs, excess,
+//   bucket heads and the relabelling's queue, 36, beside the network's 12). With 64-bit capacities (chosen
+//   when the capacities sum to 2^30 or more), 8 bytes more in each of the four arrays: 56 per entry.
 // Measured (README): a 1000 x 1000 segmentation grid peaks at 127 MB, where
 // this counts 300 MB (its pairs of opposite entries share one arc pair);
 // 10^6 random arcs on 10^5 nodes at 45 MB, where this counts 46 MB.
@@ -76,18 +79,21 @@ struct capacities {
 
 enum class solved { finished, unbounded, tooManyEntries };
 
-// The kernels' work, into the outputs' data: the search-tree engine where
-// `trees` and it takes the input, otherwise the network and Dinic's method.
-// Every container of the kernels lives and dies in here, so the caller may
-// raise a host error on what it returns.
-solved solve(const capacities& c, std::int32_t s, std::int32_t t, bool trees, double* val, unsigned char* z) {
+// The kernels' work, into the outputs' data: the whole-number engine `e`
+// where it is one and takes the input, otherwise the network and Dinic's
+// method. Every container of the kernels lives and dies in here, so the
+// caller may raise a host error on what it returns.
+solved solve(const capacities& c, std::int32_t s, std::int32_t t, flow::engine e, double* val,
+             unsigned char* z) {
     const flow::cut_side side = mexapi::labelsSinkSide ? flow::cut_side::sink : flow::cut_side::source;
-    if (trees) {
+    if (e != flow::engine::dinic) {
         std::vector<unsigned char> labels;
-        const flow::search_tree_result r = c.logicals ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.logicals,
-                                                                                  s, t, side, labels)
-                                                      : flow::search_tree_min_cut(c.n, c.jc, c.ir, c.values,
-                                                                                  s, t, side, labels);
+        const bool trees = e == flow::engine::search_trees;
+        const flow::search_tree_result r =
+            c.logicals ? (trees ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels)
+                                : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels))
+                       : (trees ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels)
+                                : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels));
         if (r.outcome == flow::search_tree_outcome::unbounded) return solved::unbounded;
         if (r.outcome == flow::search_tree_outcome::finished) {
             *val = r.value;
@@ -136,21 +142,23 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                        logical ? reinterpret_cast<const unsigned char*>(mxGetLogicals(capacity)) : nullptr,
                        logical ? nullptr : mxGetPr(capacity)};
 
-    // ---- the engine: the search trees first where the rule finds they pay
-    // (engine_choice.h) and they take the input, else Dinic's method
-    const bool trees = flow::search_trees_pay(n, c.jc, c.ir, s, t);
+    // ---- the engine: the one the rule picks from the network's shape
+    // (engine_choice.h); a whole-number engine that declines the input
+    // leaves it to Dinic's method
+    const flow::engine engine = flow::choose_engine(n, c.jc, c.ir, s, t);
+    const bool whole = engine != flow::engine::dinic;
 
     // ---- the network, its engine's scratch and the outputs must fit
     {
         const std::uint64_t stored = c.jc[n];
-        const bool wide = trees &&
+        const bool wide = whole &&
                           (logical ? wideCapacities(
                                          stored, [&c](std::uint64_t k) { return c.logicals[k] ? 1.0 : 0.0; })
                                    : wideCapacities(stored, [&c](std::uint64_t k) { return c.values[k]; }));
         mexapi::MemoryNeed need;
         need.scratch(stored, wide ? kBytesPerEntryWide : kBytesPerEntry).scratch(n, kBytesPerNode);
         need.output(1, sizeof(double)).output(n, sizeof(mxLogical));
-        if (trees) need.scratch(n, 1);  // the engine's labels, copied into Z
+        if (whole) need.scratch(n, 1);  // the engine's labels, copied into Z
         mexapi::requireMemory(need, "MATLAB:flowPartition:outOfMemory", nullptr);
     }
 
@@ -159,7 +167,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     plhs[OUT_Z] = mxCreateLogicalMatrix(1, n);
     double* val = mxGetPr(plhs[OUT_VAL]);
     unsigned char* z = reinterpret_cast<unsigned char*>(mxGetLogicals(plhs[OUT_Z]));
-    const solved outcome = solve(c, s, t, trees, val, z);
+    const solved outcome = solve(c, s, t, engine, val, z);
     if (outcome == solved::tooManyEntries) mexErrMsgTxt(kTooManyEntries);
     if (outcome == solved::unbounded) mexErrMsgTxt(kUnbounded);
 }

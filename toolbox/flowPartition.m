@@ -9,10 +9,14 @@
 %   NaN, and a diagonal entry, never carries flow.
 %
 %   Speed: when every capacity is a whole number or Inf (finite ones
-%   summing below 2^53) and many nodes have an arc from s or to t, as in
-%   image and volume segmentation, a faster search-tree method (Boykov and
-%   Kolmogorov) computes the flow instead. val and Z are the same, bit for
-%   bit, as Dinic's method gives; only the time differs.
+%   summing below 2^53), a faster method may compute the flow instead,
+%   chosen from the network's shape: where many nodes have an arc from s
+%   and many one to t, as in image and volume segmentation, a search-tree
+%   method (Boykov and Kolmogorov); where few do and the network has fewer
+%   than 8 stored entries per node (layered, transport and grid-like
+%   networks), a push-relabel method (Cherkassky and Goldberg). val and Z
+%   are the same, bit for bit, as Dinic's method gives; only the time
+%   differs.
 %
 %   Inputs
 %     CapacityMat  n-by-n sparse matrix of capacities. Its real part is

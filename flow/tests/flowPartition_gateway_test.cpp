@@ -214,7 +214,8 @@ TEST(FlowPartitionGateway, MillionNodePath) {
 // Whole calls against the procedure run on the same matrix: the same bits
 // of val and the same labels (including the network's arc order). Whole
 // numbers take the search-tree engine where s and t have many arcs (small
-// matrices) and Dinic's method where they have few (the larger ones).
+// matrices) and push-relabel where they have few (the larger ones, with 3
+// to 6 entries per node); fractions take Dinic's method.
 TEST(FlowPartitionGateway, MatchesTheProcedureOnRandomMatrices) {
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<double> u(0, 1);

@@ -1,13 +1,16 @@
-// The search-tree engine against the plain procedure and the Dinic kernel:
-// the same bits of val and the same labels on random networks, the rule
-// that decides which inputs it takes, and unbounded flows. Built twice:
-// with either side of the cut labelled.
+// The engines for whole-number networks (search trees, push-relabel)
+// against the plain procedure and the Dinic kernel: the same bits of val and
+// the same labels on random networks and on the classic families, the rule
+// that decides which inputs they take and which engine runs, and unbounded
+// flows. Built twice: with either side of the cut labelled.
 #include "max_flow.h"
 #include "min_cut.h"
 #include "network.h"
+#include "network_families.h"
 #include "reference_flow.h"
 #include "sparse_fixture.h"
 #include "engine_choice.h"
+#include "push_relabel.h"
 #include "search_trees.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +41,23 @@ sparse_matrix to_sparse(std::uint64_t n, std::vector<entry> entries) {
     return flow_test::to_sparse(n, std::move(entries));
 }
 
-flow::search_tree_result whole(const sparse_matrix& m, int s, int t, std::vector<unsigned char>& labels) {
-    return flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), s, t, flow_test::side, labels);
+// The engines for whole numbers, each as a function of the matrix.
+struct whole_engine {
+    const char* name;
+    flow::search_tree_result (*run)(std::uint64_t, const std::uint64_t*, const std::uint64_t*, const double*,
+                                    std::int32_t, std::int32_t, flow::cut_side, std::vector<unsigned char>&);
+    flow::search_tree_result (*run_logical)(std::uint64_t, const std::uint64_t*, const std::uint64_t*,
+                                            const unsigned char*, std::int32_t, std::int32_t, flow::cut_side,
+                                            std::vector<unsigned char>&);
+};
+const whole_engine engines[] = {
+    {"search trees", flow::search_tree_min_cut, flow::search_tree_min_cut},
+    {"push-relabel", flow::push_relabel_min_cut, flow::push_relabel_min_cut},
+};
+
+flow::search_tree_result whole(const whole_engine& e, const sparse_matrix& m, int s, int t,
+                               std::vector<unsigned char>& labels) {
+    return e.run(m.n, m.jc.data(), m.ir.data(), m.pr.data(), s, t, flow_test::side, labels);
 }
 
 bool infinite_path(const sparse_matrix& m, int s, int t) {
@@ -48,17 +66,16 @@ bool infinite_path(const sparse_matrix& m, int s, int t) {
     return flow::has_infinite_path(g, s, t);
 }
 
-// The engine finishes with the procedure's val bits and labels, and so
-// does the Dinic kernel; with a path of infinite arcs it says unbounded.
+// Each engine finishes with the procedure's val bits and labels, and so
+// does the Dinic kernel; with a path of infinite arcs each says unbounded.
 void expect_procedure(const sparse_matrix& m, int s, int t, bool with_reference, const std::string& what) {
-    std::vector<unsigned char> labels;
-    const flow::search_tree_result r = whole(m, s, t, labels);
     if (infinite_path(m, s, t)) {
-        ASSERT_EQ(r.outcome, flow::search_tree_outcome::unbounded) << what;
+        for (const whole_engine& e : engines) {
+            std::vector<unsigned char> labels;
+            ASSERT_EQ(whole(e, m, s, t, labels).outcome, flow::search_tree_outcome::unbounded) << e.name << ", " << what;
+        }
         return;
     }
-    ASSERT_EQ(r.outcome, flow::search_tree_outcome::finished) << what;
-
     flow::network g;
     ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data()));
     std::vector<unsigned char> dinic(m.n);
@@ -70,8 +87,13 @@ void expect_procedure(const sparse_matrix& m, int s, int t, bool with_reference,
         ASSERT_EQ(bits(val), bits(want)) << what;
         ASSERT_EQ(dinic, expected) << what;
     }
-    ASSERT_EQ(bits(r.value), bits(val)) << what << ": " << r.value << " vs " << val;
-    ASSERT_EQ(labels, dinic) << what;
+    for (const whole_engine& e : engines) {
+        std::vector<unsigned char> labels;
+        const flow::search_tree_result r = whole(e, m, s, t, labels);
+        ASSERT_EQ(r.outcome, flow::search_tree_outcome::finished) << e.name << ", " << what;
+        ASSERT_EQ(bits(r.value), bits(val)) << e.name << ", " << what << ": " << r.value << " vs " << val;
+        ASSERT_EQ(labels, dinic) << e.name << ", " << what;
+    }
 }
 
 double uniform(std::mt19937_64& rng) { return std::uniform_real_distribution<double>(0, 1)(rng); }
@@ -98,6 +120,8 @@ TEST(FLOW_SUITE(FlowWholeNumbers), SameValAndLabelsAsTheProcedure) {
         {"several components", 40, 0.2, 0.05, 0.02, 0.1, 3, 20},
         {"unit capacities, dense", 20, 0.5, 0.0, 0.0, 0.2, 1, 1},
         {"capacities up to 2^34", 20, 0.2, 0.1, 0.05, 0.1, 1, 17179869184.0},
+        {"capacities up to 2^45, sums near 2^52", 14, 0.3, 0.05, 0.05, 0.05, 1, 35184372088832.0},
+        {"unit capacities, sparse, long ways", 60, 0.04, 0.0, 0.0, 0.0, 1, 1},
     };
     std::mt19937_64 rng(424242);
     for (const random_family& f : families) {
@@ -151,29 +175,49 @@ TEST(FLOW_SUITE(FlowWholeNumbers), SegmentationGridsMatchTheKernel) {
     }
 }
 
-// The rule for whole-number input: the search trees where the entries of row
-// s and column t number at least n / 16 (an entry s -> t counts in both),
-// Dinic's phases below. Entries into s and out of t do not count.
-TEST(FLOW_SUITE(FlowWholeNumbers), SearchTreesPayFromOneSixteenthOfTheVerticesAtTheTerminals) {
+// The rule for whole-number input (engine_choice.h): the search trees
+// where the entries of row s and those of column t each number at least
+// n / 16 (an entry s -> t counts in both; entries into s and out of t do
+// not); otherwise Dinic's phases from 8 stored entries per node on, and
+// push-relabel below.
+TEST(FLOW_SUITE(FlowWholeNumbers), EngineRuleBoundaries) {
+    // Nodes 1 .. out_of_s fed by s, 1 .. into_t feeding t, then `inner`
+    // entries between the inner nodes.
+    auto with = [](std::uint64_t n, std::uint64_t out_of_s, std::uint64_t into_t, std::uint64_t inner) {
+        std::vector<entry> e;
+        for (std::uint64_t k = 0; k < out_of_s; ++k) e.push_back({0, 1 + k, 1});
+        for (std::uint64_t k = 0; k < into_t; ++k) e.push_back({1 + k, n - 1, 1});
+        for (std::uint64_t k = 0; k < inner; ++k)
+            e.push_back({1 + k % (n - 2), 1 + (k % (n - 2) + 1 + k / (n - 2)) % (n - 2), 1});
+        return e;
+    };
+    using flow::engine;
     const struct {
         const char* name;
         std::uint64_t n;
         std::vector<entry> entries;
-        bool trees;
+        engine chosen;
     } cases[] = {
-        {"3 of 64 out of s", 64, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {1, 2, 1}, {2, 3, 1}}, false},
-        {"4 of 64 out of s", 64, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {1, 2, 1}}, true},
-        {"2 out of s, 2 into t", 64, {{0, 1, 1}, {0, 2, 1}, {1, 63, 1}, {2, 63, 1}}, true},
-        {"3 into t", 64, {{1, 63, 1}, {2, 63, 1}, {3, 63, 1}, {0, 1, 0}}, true},
-        {"s -> t counts twice", 64, {{0, 63, 1}, {0, 1, 1}, {0, 2, 1}}, true},
-        {"into s and out of t", 64, {{1, 0, 1}, {2, 0, 1}, {63, 1, 1}, {63, 2, 1}, {0, 1, 1}}, false},
-        {"3 of 63 (n / 16 rounds down)", 63, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}}, true},
-        {"2 of 63", 63, {{0, 1, 1}, {0, 2, 1}}, false},
-        {"fewer than 16 vertices", 15, {{1, 2, 1}}, true},
+        {"4 out of s, 4 into t (n = 64)", 64, with(64, 4, 4, 10), engine::search_trees},
+        {"3 out of s, 4 into t", 64, with(64, 3, 4, 10), engine::push_relabel},
+        {"4 out of s, 3 into t", 64, with(64, 4, 3, 10), engine::push_relabel},
+        {"many into t only (AK)", 64, with(64, 1, 60, 10), engine::push_relabel},
+        {"s -> t counts in both", 64, {{0, 63, 1}, {0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {1, 63, 1}, {2, 63, 1}, {3, 63, 1}}, engine::search_trees},
+        {"into s and out of t do not count", 64,
+         {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}, {63, 1, 1}, {63, 2, 1}, {63, 3, 1}, {63, 4, 1}, {0, 1, 1}, {1, 63, 1}},
+         engine::push_relabel},
+        {"3 each of 63 (n / 16 rounds down)", 63, with(63, 3, 3, 0), engine::search_trees},
+        {"2 each of 63", 63, with(63, 2, 2, 0), engine::push_relabel},
+        {"fewer than 16 vertices", 15, {{1, 2, 1}}, engine::search_trees},
+        {"8 entries per node (512 of 64 nodes)", 64, with(64, 2, 2, 508), engine::dinic},
+        {"just under 8 per node", 64, with(64, 2, 2, 507), engine::push_relabel},
+        {"8 per node, many terminal arcs", 64, with(64, 8, 8, 512), engine::search_trees},
     };
     for (const auto& c : cases) {
         const sparse_matrix m = to_sparse(c.n, c.entries);
-        EXPECT_EQ(flow::search_trees_pay(m.n, m.jc.data(), m.ir.data(), 0, static_cast<int>(c.n) - 1), c.trees)
+        const int t = static_cast<int>(c.n) - 1;
+        EXPECT_EQ(flow::choose_engine(m.n, m.jc.data(), m.ir.data(), 0, t), c.chosen) << c.name;
+        EXPECT_EQ(flow::search_trees_pay(m.n, m.jc.data(), m.ir.data(), 0, t), c.chosen == engine::search_trees)
             << c.name;
     }
 }
@@ -206,40 +250,45 @@ TEST(FLOW_SUITE(FlowWholeNumbers), TakesWholeNumbersOnly) {
          flow::search_tree_outcome::unbounded, 0},
         {"no arcs", 2, {}, flow::search_tree_outcome::finished, 0},
     };
-    for (const auto& c : cases) {
-        const sparse_matrix m = to_sparse(c.n, c.entries);
-        std::vector<unsigned char> labels;
-        const flow::search_tree_result r = whole(m, 0, static_cast<int>(c.n) - 1, labels);
-        EXPECT_EQ(r.outcome, c.outcome) << c.name;
-        if (c.outcome == flow::search_tree_outcome::finished) {
-            EXPECT_EQ(r.value, c.val) << c.name;
-            flow::network g;
-            flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data());
-            std::vector<unsigned char> want(c.n);
-            EXPECT_EQ(bits(flow::min_cut(g, want.data(), 0, static_cast<int>(c.n) - 1, flow_test::side)), bits(r.value)) << c.name;
-            EXPECT_EQ(labels, want) << c.name;
-        } else {
-            EXPECT_TRUE(labels.empty()) << c.name;
+    for (const whole_engine& e : engines)
+        for (const auto& c : cases) {
+            const sparse_matrix m = to_sparse(c.n, c.entries);
+            std::vector<unsigned char> labels;
+            const flow::search_tree_result r = whole(e, m, 0, static_cast<int>(c.n) - 1, labels);
+            EXPECT_EQ(r.outcome, c.outcome) << e.name << ", " << c.name;
+            if (c.outcome == flow::search_tree_outcome::finished) {
+                EXPECT_EQ(r.value, c.val) << e.name << ", " << c.name;
+                flow::network g;
+                flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data());
+                std::vector<unsigned char> want(c.n);
+                EXPECT_EQ(bits(flow::min_cut(g, want.data(), 0, static_cast<int>(c.n) - 1, flow_test::side)), bits(r.value)) << e.name << ", " << c.name;
+                EXPECT_EQ(labels, want) << e.name << ", " << c.name;
+            } else {
+                EXPECT_TRUE(labels.empty()) << e.name << ", " << c.name;
+            }
         }
-    }
 
     // Rows out of order within a column: not the host's layout, declined.
     const sparse_matrix m{3, {0, 0, 2, 3}, {1, 0, 1}, {1, 2, 4}};
-    std::vector<unsigned char> labels;
-    EXPECT_EQ(flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), 0, 2, flow_test::side, labels).outcome,
-              flow::search_tree_outcome::declined);
+    for (const whole_engine& e : engines) {
+        std::vector<unsigned char> labels;
+        EXPECT_EQ(whole(e, m, 0, 2, labels).outcome, flow::search_tree_outcome::declined) << e.name;
+    }
 }
 
 TEST(FLOW_SUITE(FlowWholeNumbers), LogicalMatrixIsUnitCapacity) {
     const sparse_matrix m = to_sparse(4, {{0, 1, 1}, {0, 2, 0}, {1, 3, 1}, {2, 3, 1}, {1, 1, 1}, {0, 3, 1}, {1, 2, 1}});
-    std::vector<unsigned char> logicals(m.pr.size()), a, b;
+    std::vector<unsigned char> logicals(m.pr.size());
     for (std::size_t k = 0; k < m.pr.size(); ++k) logicals[k] = m.pr[k] != 0;
-    const flow::search_tree_result x = flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), logicals.data(), 0, 3, flow_test::side, a);
-    const flow::search_tree_result y = whole(m, 0, 3, b);
-    EXPECT_EQ(x.outcome, flow::search_tree_outcome::finished);
-    EXPECT_EQ(x.value, 2.0);
-    EXPECT_EQ(y.value, 2.0);
-    EXPECT_EQ(a, b);
+    for (const whole_engine& e : engines) {
+        std::vector<unsigned char> a, b;
+        const flow::search_tree_result x = e.run_logical(m.n, m.jc.data(), m.ir.data(), logicals.data(), 0, 3, flow_test::side, a);
+        const flow::search_tree_result y = whole(e, m, 0, 3, b);
+        EXPECT_EQ(x.outcome, flow::search_tree_outcome::finished) << e.name;
+        EXPECT_EQ(x.value, 2.0) << e.name;
+        EXPECT_EQ(y.value, 2.0) << e.name;
+        EXPECT_EQ(a, b) << e.name;
+    }
 }
 
 // A path of 10^6 vertices: the search tree from s grows 10^6 deep and the
@@ -250,15 +299,40 @@ TEST(FLOW_SUITE(FlowWholeNumbers), MillionVertexPathNeedsNoDeepStack) {
     std::vector<entry> entries;
     for (std::uint64_t i = 0; i + 1 < n; ++i) entries.push_back({i, i + 1, i == 600000 ? 2.0 : 5.0});
     const sparse_matrix m = to_sparse(n, std::move(entries));
-    std::vector<unsigned char> labels;
-    const flow::search_tree_result r = whole(m, 0, static_cast<int>(n - 1), labels);
-    ASSERT_EQ(r.outcome, flow::search_tree_outcome::finished);
-    EXPECT_EQ(r.value, 2.0);
-    ASSERT_EQ(labels.size(), n);
-    const auto marked = std::count(labels.begin(), labels.end(), 1);
-    EXPECT_EQ(marked, flow_test::labels_sink_side ? static_cast<long long>(n - 600001) : 600001);
-    EXPECT_EQ(labels[flow_test::labels_sink_side ? n - 1 : 0], 1);
-    EXPECT_EQ(labels[600000], flow_test::labels_sink_side ? 0 : 1);
+    for (const whole_engine& e : engines) {
+        std::vector<unsigned char> labels;
+        const flow::search_tree_result r = whole(e, m, 0, static_cast<int>(n - 1), labels);
+        ASSERT_EQ(r.outcome, flow::search_tree_outcome::finished) << e.name;
+        EXPECT_EQ(r.value, 2.0) << e.name;
+        ASSERT_EQ(labels.size(), n) << e.name;
+        const auto marked = std::count(labels.begin(), labels.end(), 1);
+        EXPECT_EQ(marked, flow_test::labels_sink_side ? static_cast<long long>(n - 600001) : 600001) << e.name;
+        EXPECT_EQ(labels[flow_test::labels_sink_side ? n - 1 : 0], 1) << e.name;
+        EXPECT_EQ(labels[600000], flow_test::labels_sink_side ? 0 : 1) << e.name;
+    }
+}
+
+// The classic families at small sizes, several seeds each, and each with
+// its capacities scaled towards 2^53 (the sums stay below).
+TEST(FLOW_SUITE(FlowWholeNumbers), FamiliesMatchTheKernel) {
+    auto check = [](const families::network& f, const std::string& what) {
+        for (const double scale : {1.0, 1048576.0}) {
+            std::vector<families::arc> arcs = f.arcs;
+            for (families::arc& a : arcs) a.cap *= scale;
+            expect_procedure(flow_test::to_sparse(f.n, arcs), static_cast<int>(f.s), static_cast<int>(f.t), f.n < 400,
+                             what + (scale > 1 ? " scaled" : ""));
+        }
+    };
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        const std::string k = " #" + std::to_string(seed);
+        check(families::genrmf(2 + seed % 4, 2 + seed % 7, seed, 1, seed % 2 ? 50 : 3), "genrmf" + k);
+        check(families::level_graph(3 + seed % 9, 3 + seed % 5, seed, seed % 3 ? 100 : 2), "level graph" + k);
+        check(families::random_sparse(20 + 7 * seed, 40 + 30 * seed, seed, seed % 2 ? 100 : 3), "random sparse" + k);
+        check(families::lattice(3 + seed % 9, 2, seed % 2 ? 8 : 4, seed, true, seed % 3 ? 100 : 2), "grid" + k);
+        check(families::lattice(2 + seed % 4, 3, 6, seed), "volume" + k);
+        check(families::ak(1 + seed), "AK" + k);
+        if (HasFatalFailure()) return;
+    }
 }
 
 }  // namespace

@@ -102,6 +102,9 @@ const std::vector<interrupt_case>& cases() {
         // Census, build, growth and adoption of the search trees, labelling.
         {"flowPartition, segmentation grid (search trees)", "flowPartition", 2,
          [] { return list(grid(300, 300, true, true), scalar(1), scalar(300 * 300)); }},
+        // Census, build, discharges, global relabellings and gaps, labelling.
+        {"flowPartition, whole-number grid between two corners (push-relabel)", "flowPartition", 2,
+         [] { return list(grid(600, 600, true, false), scalar(1), scalar(600 * 600)); }},
         {"listSubsets(26, 7)", "listSubsets", 1, [] { return list(scalar(26), scalar(7)); }},
         {"listMultisets(22, 7)", "listMultisets", 1, [] { return list(scalar(22), scalar(7)); }},
         // Pooling, then expansion. Scratch: the boundaries, the block weights and

@@ -1,0 +1,283 @@
+// The compact whole-number network that the engines for whole-number
+// capacities (search_trees.cpp, push_relabel.cpp) share: its census of the
+// matrix, its build, the labelling of a cut side on it, and the run of an
+// engine from the matrix to val and labels. Internal to those engines.
+//
+// Why any exact engine gives the procedure's result: when every capacity
+// that can carry flow is a whole number and their sum stays below 2^53,
+// every sum max_flow forms is exact, so its value is the maximum flow value.
+// The vertices reachable from s in the residual network of any maximum flow
+// form the smallest source side of a minimum cut, and those that reach t
+// the sink side of the largest one; both depend on the minimum cuts only,
+// not on the flow. So arcs that cannot lie on a minimum cut's crossing
+// (into s, out of t, self-loops, unusable ones) are dropped, parallel and
+// opposite arcs between two vertices become one pair, arcs at s or t become
+// per-vertex terminal capacities, and +Inf (and anything above the
+// cheapest trivial cut) becomes that cut's capacity plus one.
+#ifndef FLOW_WHOLE_NETWORK_H
+#define FLOW_WHOLE_NETWORK_H
+
+#include "../host/interrupt.h"
+#include "min_cut.h"
+#include "network.h"
+#include "search_trees.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace flow {
+namespace whole {
+
+constexpr double exact_below = 9007199254740992.0;              // 2^53
+constexpr std::uint64_t most_entries = std::uint64_t(1) << 30;  // arc positions stay 32-bit
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The compact network: per vertex its arcs in one array, each arc with its
+// residual capacity and the position of its opposite arc; s and t have no
+// arcs, their arcs live on as terminal[v] (> 0: residual from s; < 0: minus
+// the residual to t).
+template <class C>
+struct compact_network {
+    using cap_type = C;
+    struct arc {
+        std::int32_t head;
+        std::int32_t sister;
+        C cap;
+    };
+    std::vector<std::int32_t> first;  // n + 1
+    std::vector<arc, uninitialised_allocator<arc>> arcs;
+    std::vector<C> terminal;
+    std::int64_t flow = 0;  // pushed on s -> t and s -> v -> t directly
+};
+
+// The work of columns j .. j + 1023: `per` units per column and per entry,
+// counted once per 1024 columns.
+inline std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::uint64_t j,
+                                 std::int64_t per) {
+    const std::uint64_t next = n - j > 1024 ? j + 1024 : n;
+    return per * static_cast<std::int64_t>(next - j + jc[next] - jc[j]);
+}
+
+// What the first pass over the entries finds.
+struct census {
+    double finite = 0;  // sum of the finite usable values
+    double out_of_s = 0, into_t = 0;
+    bool has_infinite = false;
+};
+
+template <class Value>
+bool take_census(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
+                 std::uint64_t s, std::uint64_t t, census& c) {
+    if (jc[n] >= most_entries) return false;
+    interrupt::countdown ticks;
+    for (std::uint64_t j = 0; j < n; ++j) {
+        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
+        std::uint64_t previous = 0;
+        for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
+            const std::uint64_t i = ir[k];
+            if (i < previous) return false;
+            previous = i;
+            const double v = value(k);
+            if (!(v > 0)) continue;
+            if (v == infinity) {
+                c.has_infinite = true;
+            } else {
+                if (v != std::floor(v)) return false;
+                c.finite += v;  // exact: whole numbers below 2^53
+                if (c.finite >= exact_below) return false;
+            }
+            if (i == s && j != s) c.out_of_s += v;
+            if (j == t && i != t) c.into_t += v;
+        }
+    }
+    return true;
+}
+
+// One more than the largest maximum flow without a path of infinite arcs.
+inline std::int64_t cut_limit(const census& c) {
+    return static_cast<std::int64_t>(std::min({c.finite, c.out_of_s, c.into_t})) + 1;
+}
+
+// Whether 32-bit capacities hold a network cut to `limit`: a pair of
+// opposite arcs holds up to 2 * limit.
+inline bool narrow(std::int64_t limit) { return limit <= std::numeric_limits<std::int32_t>::max() / 2; }
+
+// Builds g from the matrix with every capacity cut to `limit`, which exceeds
+// the capacity of some cut (so of every minimum cut) and so changes none.
+template <class C, class Value>
+void build(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+           Value value, std::int32_t s, std::int32_t t, std::int64_t limit) {
+    auto capped = [limit](double v) {
+        return v >= static_cast<double>(limit) ? limit : static_cast<std::int64_t>(v);
+    };
+    auto add = [limit](std::int64_t a, std::int64_t b) { return std::min(a + b, limit); };
+    const std::int32_t vertices = static_cast<std::int32_t>(n);
+
+    // Arcs between two inner vertices, by head (as stored) and by tail.
+    std::vector<std::int32_t> in_first(n + 1), out_first(n + 1, 0);
+    std::vector<std::int32_t> in_node, out_node;
+    std::vector<C> in_cap, out_cap;
+    std::vector<std::int64_t> from_s(n, 0), to_t(n, 0);
+    in_node.reserve(jc[n]);
+    in_cap.reserve(jc[n]);
+    interrupt::countdown ticks;
+    for (std::int32_t j = 0; j < vertices; ++j) {
+        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, static_cast<std::uint64_t>(j), 2));
+        in_first[j] = static_cast<std::int32_t>(in_node.size());
+        for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
+            const std::int32_t i = static_cast<std::int32_t>(ir[k]);
+            const double v = value(k);
+            if (!(v > 0) || i == j || j == s || i == t) continue;  // never on a cut's crossing
+            const std::int64_t c = capped(v);
+            if (i == s && j == t)
+                g.flow += c;
+            else if (i == s)
+                from_s[j] = add(from_s[j], c);
+            else if (j == t)
+                to_t[i] = add(to_t[i], c);
+            else {
+                in_node.push_back(i);
+                in_cap.push_back(static_cast<C>(c));
+                ++out_first[i + 1];
+            }
+        }
+    }
+    in_first[n] = static_cast<std::int32_t>(in_node.size());
+    for (std::uint64_t u = 0; u < n; ++u) out_first[u + 1] += out_first[u];
+    {
+        out_node.resize(in_node.size());
+        out_cap.resize(in_node.size());
+        std::vector<std::int32_t> at(out_first.begin(), out_first.end() - 1);
+        for (std::int32_t j = 0; j < vertices; ++j) {
+            if (j % 1024 == 0)
+                ticks.tick(columns_work(n, jc, static_cast<std::uint64_t>(j), 4));  // scattered writes
+            for (std::int32_t k = in_first[j]; k < in_first[j + 1]; ++k) {
+                const std::int32_t p = at[in_node[k]]++;
+                out_node[p] = j;
+                out_cap[p] = in_cap[k];
+            }
+        }
+    }
+
+    // Terminal arcs: push what goes s -> v -> t at once.
+    g.terminal.resize(n);
+    for (std::uint64_t v = 0; v < n; ++v) {
+        const std::int64_t both = std::min(from_s[v], to_t[v]);
+        g.flow += both;
+        g.terminal[v] = static_cast<C>(from_s[v] - to_t[v]);
+    }
+    std::vector<std::int64_t>().swap(from_s);
+    std::vector<std::int64_t>().swap(to_t);
+
+    // One arc pair per pair of neighbours {v, w}: lists ascend by neighbour,
+    // so merging v's column and row visits them in order. f(w, v->w, w->v)
+    // for each neighbour w above v.
+    auto neighbours_above = [&](std::int32_t v, auto&& f) {
+        std::int32_t p = in_first[v], pe = in_first[v + 1];
+        std::int32_t q = out_first[v], qe = out_first[v + 1];
+        while (p < pe && in_node[p] < v) ++p;
+        while (q < qe && out_node[q] < v) ++q;
+        while (p < pe || q < qe) {
+            const std::int32_t w = q == qe   ? in_node[p]
+                                   : p == pe ? out_node[q]
+                                             : std::min(in_node[p], out_node[q]);
+            std::int64_t forward = 0, backward = 0;
+            for (; q < qe && out_node[q] == w; ++q) forward = add(forward, out_cap[q]);
+            for (; p < pe && in_node[p] == w; ++p) backward = add(backward, in_cap[p]);
+            f(w, forward, backward);
+        }
+    };
+    g.first.assign(n + 1, 0);
+    for (std::int32_t v = 0; v < vertices; ++v)
+        neighbours_above(v, [&](std::int32_t w, std::int64_t, std::int64_t) {
+            ++g.first[v + 1];
+            ++g.first[w + 1];
+        });
+    for (std::uint64_t u = 0; u < n; ++u) g.first[u + 1] += g.first[u];
+    g.arcs.resize(static_cast<std::size_t>(g.first[n]));
+    std::vector<std::int32_t> at(g.first.begin(), g.first.end() - 1);
+    auto* arcs = g.arcs.data();
+    for (std::int32_t v = 0; v < vertices; ++v)
+        neighbours_above(v, [&](std::int32_t w, std::int64_t forward, std::int64_t backward) {
+            const std::int32_t a = at[v]++, b = at[w]++;
+            arcs[a] = {w, b, static_cast<C>(forward)};
+            arcs[b] = {v, a, static_cast<C>(backward)};
+        });
+}
+
+// One side of the cut on the residual network: reaching t (sink) or
+// reachable from s.
+template <bool sink, class C>
+void label(const compact_network<C>& g, std::int32_t s, std::int32_t t, std::vector<unsigned char>& labels) {
+    const std::size_t n = g.terminal.size();
+    const auto* A = g.arcs.data();
+    labels.assign(n, 0);
+    std::vector<std::int32_t> queue(n);
+    std::size_t head = 0, tail = 0;
+    const std::int32_t root = sink ? t : s;
+    labels[root] = 1;
+    for (std::size_t v = 0; v < n; ++v)
+        if (sink ? g.terminal[v] < 0 : g.terminal[v] > 0) {
+            labels[v] = 1;
+            queue[tail++] = static_cast<std::int32_t>(v);
+        }
+    interrupt::countdown ticks;
+    while (head < tail) {
+        const std::int32_t u = queue[head++];
+        ticks.tick(g.first[u + 1] - g.first[u]);  // the arcs looked at
+        for (std::int32_t a = g.first[u]; a < g.first[u + 1]; ++a) {
+            const std::int32_t w = A[a].head;
+            if (labels[w]) continue;
+            if ((sink ? A[A[a].sister].cap : A[a].cap) > 0) {
+                labels[w] = 1;
+                queue[tail++] = w;
+            }
+        }
+    }
+}
+
+// An engine's run from the matrix: the census (declined unless whole
+// numbers), the build with 32-bit capacities where they fit and 64-bit
+// ones otherwise, `maximise(g)` (which leaves g.flow the maximum flow and
+// g.terminal[v] > 0 exactly for the vertices it seeds the source side
+// with: residual from s, or excess the engine kept), then the labelling.
+template <class Value, class Maximise>
+search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
+                         std::int32_t s, std::int32_t t, cut_side side, std::vector<unsigned char>& labels,
+                         Maximise maximise) {
+    labels.clear();
+    census c;
+    if (!take_census(n, jc, ir, value, static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(t), c))
+        return search_tree_result{search_tree_outcome::declined, 0.0};
+    // Without a path of infinite arcs the maximum flow is at most the
+    // finite sum (cut at what s reaches through infinite arcs) and at most
+    // each trivial cut.
+    const std::int64_t limit = cut_limit(c);
+    auto run = [&](auto& g) {
+        build(g, n, jc, ir, value, s, t, limit);
+        maximise(g);
+        // The limit exceeds every cut without infinite arcs: a flow reaching
+        // it crosses one made of infinite arcs only.
+        if (g.flow >= limit) return search_tree_result{search_tree_outcome::unbounded, infinity};
+        if (side == cut_side::sink)
+            label<true>(g, s, t, labels);
+        else
+            label<false>(g, s, t, labels);
+        return search_tree_result{search_tree_outcome::finished, static_cast<double>(g.flow)};
+    };
+    // A pair of opposite arcs holds up to 2 * limit.
+    if (narrow(limit)) {
+        compact_network<std::int32_t> g;
+        return run(g);
+    }
+    compact_network<std::int64_t> g;
+    return run(g);
+}
+
+}  // namespace whole
+}  // namespace flow
+
+#endif
