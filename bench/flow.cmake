@@ -3,6 +3,11 @@
 # liblemon-dev), in this benchmark only, the plain procedure
 # (flow/tests/reference_flow.h) and the engines alone, on the same matrices
 # in the same run.
+# Boost's own package configuration, not CMake's old FindBoost module
+# (removed in CMake 4).
+if(POLICY CMP0167)
+  cmake_policy(SET CMP0167 NEW)
+endif()
 find_package(Boost 1.74)
 find_package(lemon CONFIG QUIET)
 if(Boost_FOUND AND lemon_FOUND)

@@ -147,6 +147,7 @@ void run(const char* mode, const std::string& which) {
         if (c.plugin != series) collapsed.assign(counts.size(), false), series = c.plugin;
         standin::Plugin p(pluginPath(c.plugin));
         std::vector<const mxArray*> args;
+        args.reserve(c.inputs.size());
         for (Array& a : c.inputs) args.push_back(a.get());
         const int nlhs = std::string(c.plugin) == "selectSpectrum" ? 3 : 2;
         const int reps = c.single_estimate > 5.0 ? 1 : c.single_estimate > 0.5 ? 3 : 7;

@@ -71,8 +71,8 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
     if (reached) {
         // t's level holds only dead ends besides t.
         const std::int32_t level = dist[t];
-        for (std::size_t i = tail; i-- > 0 && dist[order[i]] == level;)
-            if (order[i] != t) dist[order[i]] = -1;
+        for (std::size_t i = tail; i > 0 && dist[order[i - 1]] == level; --i)
+            if (order[i - 1] != t) dist[order[i - 1]] = -1;
     }
     return reached;
 }

@@ -162,23 +162,27 @@ void tree_search<C>::augment(std::int32_t join) {
     for (v = ms;;) {
         const std::int32_t e = nd[v].parent;
         if (e == terminal) {
-            if ((term[v] -= d) == 0) make_orphan(v);
+            term[v] -= d;
+            if (term[v] == 0) make_orphan(v);
             break;
         }
         A[e].cap += d;
         const std::int32_t up = A[e].head;
-        if ((A[A[e].sister].cap -= d) == 0) make_orphan(v);
+        A[A[e].sister].cap -= d;
+        if (A[A[e].sister].cap == 0) make_orphan(v);
         v = up;
     }
     for (v = mt;;) {
         const std::int32_t e = nd[v].parent;
         if (e == terminal) {
-            if ((term[v] += d) == 0) make_orphan(v);
+            term[v] += d;
+            if (term[v] == 0) make_orphan(v);
             break;
         }
         A[A[e].sister].cap += d;
         const std::int32_t up = A[e].head;
-        if ((A[e].cap -= d) == 0) make_orphan(v);
+        A[e].cap -= d;
+        if (A[e].cap == 0) make_orphan(v);
         v = up;
     }
     g_.flow += d;
@@ -283,7 +287,10 @@ void tree_search<C>::maximise() {
             if (nd[current].parent != no_parent) p = current;
             current = -1;
         }
-        if (p < 0 && (p = next_active()) < 0) break;
+        if (p < 0) {
+            p = next_active();
+            if (p < 0) break;
+        }
         const std::int32_t join = grow(p);
         if (join < 0) continue;  // p is passive now
         nd[p].next = p;          // active, though not queued
