@@ -621,7 +621,7 @@ int fit_address_space(int threads) {
 
 namespace lapack_threads {
 
-Scope::Scope(int threads) {
+Scope::Scope(int threads, lapack_int order) {
     const int asked = threads;
     threads = team_fits(std::max(1, std::min(threads, kMaxTeam)));
     if (threads > 1) {
@@ -634,7 +634,9 @@ Scope::Scope(int threads) {
     // both ways a release may read it.
     omp_set_num_threads(threads);
     openblas_set_num_threads(threads);
-    library_mapped(threads);
+    // Now mapped: the buffers of the threads beyond the load's, and from
+    // order 3 on (measured in each release) the caller's.
+    library_mapped(threads - 1 + (order >= 3 ? 1 : 0));
     if (std::getenv("MEXTOOLBOX_LAPACK_TRACE"))
         std::fprintf(stderr, "lapack threads: %d asked, %d run\n", asked, threads);
 }
@@ -649,16 +651,24 @@ Scope::~Scope() {
     }
 }
 
-// Each thread that runs solver calls side by side with others calls the
-// library with a buffer of its own.
+// Side-by-side callers: each that made a call of order 3 or more holds a
+// buffer of its own, recorded when the last of them ends.
 namespace {
-std::atomic<int> g_serial_threads{0};
+thread_local bool tl_mapped = false;
+std::atomic<int> g_side_by_side{0}, g_side_mapped{0};
 }  // namespace
 SerialHere::SerialHere() {
-    if (tl_serial++ == 0) library_mapped(g_serial_threads.fetch_add(1, std::memory_order_relaxed) + 1);
+    if (tl_serial++ == 0) g_side_by_side.fetch_add(1, std::memory_order_relaxed);
 }
 SerialHere::~SerialHere() {
-    if (--tl_serial == 0) g_serial_threads.fetch_sub(1, std::memory_order_relaxed);
+    if (--tl_serial != 0) return;
+    if (tl_mapped) g_side_mapped.fetch_add(1, std::memory_order_relaxed);
+    tl_mapped = false;
+    if (g_side_by_side.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        library_mapped(g_side_mapped.exchange(0, std::memory_order_relaxed));
+}
+void SerialHere::called(lapack_int n) {
+    if (n >= 3) tl_mapped = true;
 }
 
 }  // namespace lapack_threads
@@ -668,10 +678,11 @@ SerialHere::~SerialHere() {
 namespace lapack_threads {
 std::uint64_t library_bytes(int /*threads*/) { return 0; }
 int fit_address_space(int threads) { return threads < 1 ? 1 : threads; }
-Scope::Scope(int threads) : threads_(threads < 1 ? 1 : threads) {}
+Scope::Scope(int threads, lapack_int /*order*/) : threads_(threads < 1 ? 1 : threads) {}
 Scope::~Scope() = default;
 SerialHere::SerialHere() = default;
 SerialHere::~SerialHere() = default;
+void SerialHere::called(lapack_int /*n*/) {}
 }  // namespace lapack_threads
 
 #endif

@@ -58,7 +58,9 @@ double block_seconds(lapack_int b, char jobz);
 // per process (gateway calls are sequential).
 class Scope {
 public:
-    explicit Scope(int threads);
+    // `order`: the solver call's order (from 3 on, the library maps the
+    // buffer of its caller).
+    Scope(int threads, lapack_int order);
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
@@ -92,6 +94,10 @@ public:
     ~SerialHere();
     SerialHere(const SerialHere&) = delete;
     SerialHere& operator=(const SerialHere&) = delete;
+    // A solver call of order n made on this thread: from order 3 on the
+    // library has mapped a buffer for this thread (library_bytes counts it
+    // no more once the threads that did so have ended their SerialHere).
+    static void called(lapack_int n);
 };
 
 // Threads of this process now (Linux: entries of /proc/self/task; 0 where
