@@ -21,7 +21,9 @@
 #  include <dirent.h>
 #  include <pthread.h>
 #  include <sched.h>
+#  include <sys/mman.h>
 #  include <sys/resource.h>
+#  include <sys/syscall.h>
 #  include <unistd.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
@@ -517,7 +519,7 @@ void GOMP_parallel(void (*fn)(void*), void* data, unsigned num_threads, unsigned
 // beyond the largest count before it; the buffers count against RLIMIT_DATA
 // as well as RLIMIT_AS. So a call's new buffers and its members' stacks are
 // counted against what both limits leave before the count is handed over: a
-// count that does not fit is lowered, and a call whose single thread does not
+// count that does not fit (in half of that room) is lowered, and a call whose single thread does not
 // fit is refused by the gateway's memory guard (library_bytes is part of its
 // need).
 namespace lapack_threads {
@@ -572,13 +574,16 @@ double new_bytes(int buffers, int threads, double stack) {
     return fresh * kBufferBytes + threads * (stack + kArenaBytes);
 }
 
-// The most of `want` threads whose new mappings fit (at least 1).
+// The most of `want` threads whose new mappings fit in half of what is
+// left (at least 1): the buffers stay mapped after the call, and each of
+// the other two eigen plug-ins, with a library of its own, must still find
+// room for its first buffer.
 template <class Need>
 int most_that_fit(int want, Need need) {
     const double room = mapping_room();
     if (room == HUGE_VAL) return std::max(1, want);
     int k = std::max(1, want);
-    while (k > 1 && need(k) + kMargin > room) --k;
+    while (k > 1 && need(k) + kMargin > room / 2) --k;
     return k;
 }
 
@@ -599,6 +604,42 @@ double default_stack_bytes() {
 }  // namespace
 }  // namespace lapack_threads
 
+// The buffer the library maps when it loads (for its first thread, in its
+// constructor, before any gateway can look at the limits): where it cannot
+// be mapped, the library would retry forever inside the host's loading of
+// the plug-in. The library's own mapping calls come here (it is linked into
+// the plug-in, and these definitions bind its references; nothing outside
+// the plug-in sees them): a failed anonymous mapping of a buffer's size
+// before any call has started is answered with a stand-in page instead, and
+// the plug-in then refuses every call through its memory guard
+// (library_bytes is more than any memory), so that the library never uses
+// it; clearing the plug-in and loading it again with more room mends it.
+// Not under the sanitizers, whose runtimes define these calls themselves.
+#  if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#    define SPECTRUM_LOAD_BUFFER_GUARD 1
+#  endif
+namespace {
+std::atomic<bool> g_calls_started{false};
+std::atomic<bool> g_without_buffer{false};
+}  // namespace
+#  if defined(SPECTRUM_LOAD_BUFFER_GUARD)
+namespace {
+alignas(4096) unsigned char g_stand_in_page[4096];
+}  // namespace
+extern "C" void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset) {
+    void* p = reinterpret_cast<void*>(syscall(SYS_mmap, addr, length, prot, flags, fd, offset));
+    if (p != MAP_FAILED || (flags & MAP_ANONYMOUS) == 0 || length < (std::size_t{64} << 20) ||
+        g_calls_started.load(std::memory_order_relaxed))
+        return p;
+    g_without_buffer.store(true, std::memory_order_relaxed);
+    return g_stand_in_page;
+}
+extern "C" int munmap(void* addr, std::size_t length) {
+    if (addr == g_stand_in_page) return 0;
+    return static_cast<int>(syscall(SYS_munmap, addr, length));
+}
+#  endif
+
 namespace lapack_threads {
 
 namespace {
@@ -608,6 +649,8 @@ int team_fits(int threads) {
 }  // namespace
 
 std::uint64_t library_bytes(int threads) {
+    g_calls_started.store(true, std::memory_order_relaxed);
+    if (g_without_buffer.load(std::memory_order_relaxed)) return UINT64_MAX;
     threads = std::max(1, std::min(threads, kMaxTeam));
     return static_cast<std::uint64_t>(new_bytes(threads, threads - 1, static_cast<double>(kMemberStack)));
 }
@@ -622,6 +665,7 @@ int fit_address_space(int threads) {
 namespace lapack_threads {
 
 Scope::Scope(int threads, lapack_int order) {
+    g_calls_started.store(true, std::memory_order_relaxed);
     const int asked = threads;
     threads = team_fits(std::max(1, std::min(threads, kMaxTeam)));
     if (threads > 1) {
@@ -658,6 +702,7 @@ thread_local bool tl_mapped = false;
 std::atomic<int> g_side_by_side{0}, g_side_mapped{0};
 }  // namespace
 SerialHere::SerialHere() {
+    g_calls_started.store(true, std::memory_order_relaxed);
     if (tl_serial++ == 0) g_side_by_side.fetch_add(1, std::memory_order_relaxed);
 }
 SerialHere::~SerialHere() {

@@ -380,7 +380,8 @@ TEST(TeamRuntime, DataLimitLowersTheCountBeforeTheLibraryIsTold) {
     const std::uint64_t three = lapack_threads::library_bytes(3), four = lapack_threads::library_bytes(4);
     ASSERT_GT(four, three);
     rlimit lim = old;
-    lim.rlim_cur = static_cast<rlim_t>(data_bytes()) + three + (four - three) / 2;
+    // Threads take at most half of what is left.
+    lim.rlim_cur = static_cast<rlim_t>(data_bytes()) + 2 * three + (four - three);
     ASSERT_EQ(setrlimit(RLIMIT_DATA, &lim), 0);
     int got = 0, told = 0;
     std::string bad;
