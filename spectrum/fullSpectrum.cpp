@@ -51,7 +51,8 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         else
             need.scratch(n, sizeof(double));
         if (n > 0) need.scratch(lwork, sizeof(double)).scratch(liwork, sizeof(lapack_int));
-        if (n > 0) need.scratch(lapack_threads::library_bytes(1), 1);  // the library's buffer, if not there yet
+        if (n > 0)
+            need.scratch(lapack_threads::library_bytes(1), 1);  // the library's buffer, if not there yet
         mexapi::requireMemory(need, "MATLAB:fullSpectrum:outOfMemory", "spectrumOf");
     }
 

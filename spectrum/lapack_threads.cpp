@@ -299,8 +299,7 @@ private:
 // it ends).
 class InRegion {
 public:
-    InRegion(int member, int size)
-        : member_(tl_member), size_(tl_size), active_(size > 1 ? 1 : 0) {
+    InRegion(int member, int size) : member_(tl_member), size_(tl_size), active_(size > 1 ? 1 : 0) {
         tl_member = member;
         tl_size = size;
         ++tl_level;
@@ -478,7 +477,8 @@ int omp_get_num_threads(void) { return tl_size; }
 int omp_get_num_places(void) { return 1; }
 int omp_get_place_num_procs(int place) { return place == 0 ? 1 : 0; }
 
-static_assert(sizeof(std::atomic<int>) == 4 && alignof(std::atomic<int>) <= 4, "an OpenMP lock is four bytes");
+static_assert(sizeof(std::atomic<int>) == 4 && alignof(std::atomic<int>) <= 4,
+              "an OpenMP lock is four bytes");
 void omp_init_lock(void* lock) { new (lock) std::atomic<int>(0); }
 void omp_destroy_lock(void* /*lock*/) {}
 void omp_set_lock(void* lock) {
@@ -545,26 +545,28 @@ void library_mapped(int buffers) {
 // the address space and RLIMIT_DATA of the data (bytes); HUGE_VAL without
 // limits.
 double mapping_room() {
-#if defined(__linux__)
+#  if defined(__linux__)
     rlimit as{}, data{};
     const bool as_limited = getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY;
     const bool data_limited = getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY;
     if (!as_limited && !data_limited) return HUGE_VAL;
     long size = 0, resident = 0, shared = 0, text = 0, lib = 0, data_pages = 0;
     if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld %ld %ld %ld %ld", &size, &resident, &shared, &text, &lib, &data_pages) != 6)
+        if (std::fscanf(f, "%ld %ld %ld %ld %ld %ld", &size, &resident, &shared, &text, &lib, &data_pages) !=
+            6)
             size = data_pages = 0;
         std::fclose(f);
     }
     const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
     double room = HUGE_VAL;
-    if (as_limited) room = std::min(room, static_cast<double>(as.rlim_cur) - static_cast<double>(size) * page);
+    if (as_limited)
+        room = std::min(room, static_cast<double>(as.rlim_cur) - static_cast<double>(size) * page);
     if (data_limited)
         room = std::min(room, static_cast<double>(data.rlim_cur) - static_cast<double>(data_pages) * page);
     return std::max(room, 0.0);
-#else
+#  else
     return HUGE_VAL;
-#endif
+#  endif
 }
 
 // New mappings of a call whose library holds `buffers` buffers beyond the
@@ -591,13 +593,13 @@ int most_that_fit(int want, Need need) {
 // workers): RLIMIT_STACK's size unless that is unlimited.
 double default_stack_bytes() {
     std::size_t size = std::size_t{8} << 20;
-#if defined(__linux__)
+#  if defined(__linux__)
     pthread_attr_t attr;
     if (pthread_getattr_default_np(&attr) == 0) {
         pthread_attr_getstacksize(&attr, &size);
         pthread_attr_destroy(&attr);
     }
-#endif
+#  endif
     return static_cast<double>(size);
 }
 
@@ -615,7 +617,14 @@ double default_stack_bytes() {
 // (library_bytes is more than any memory), so that the library never uses
 // it; clearing the plug-in and loading it again with more room mends it.
 // Not under the sanitizers, whose runtimes define these calls themselves.
-#  if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#  if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#    define SPECTRUM_SANITIZED 1
+#  elif defined(__has_feature)
+#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#      define SPECTRUM_SANITIZED 1
+#    endif
+#  endif
+#  if defined(__linux__) && !defined(SPECTRUM_SANITIZED)
 #    define SPECTRUM_LOAD_BUFFER_GUARD 1
 #  endif
 namespace {
@@ -626,7 +635,7 @@ std::atomic<bool> g_without_buffer{false};
 namespace {
 alignas(4096) unsigned char g_stand_in_page[4096];
 }  // namespace
-extern "C" void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset) {
+extern "C" void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset) noexcept {
     void* p = reinterpret_cast<void*>(syscall(SYS_mmap, addr, length, prot, flags, fd, offset));
     if (p != MAP_FAILED || (flags & MAP_ANONYMOUS) == 0 || length < (std::size_t{64} << 20) ||
         g_calls_started.load(std::memory_order_relaxed))
@@ -634,7 +643,7 @@ extern "C" void* mmap(void* addr, std::size_t length, int prot, int flags, int f
     g_without_buffer.store(true, std::memory_order_relaxed);
     return g_stand_in_page;
 }
-extern "C" int munmap(void* addr, std::size_t length) {
+extern "C" int munmap(void* addr, std::size_t length) noexcept {
     if (addr == g_stand_in_page) return 0;
     return static_cast<int>(syscall(SYS_munmap, addr, length));
 }
@@ -644,7 +653,8 @@ namespace lapack_threads {
 
 namespace {
 int team_fits(int threads) {
-    return most_that_fit(threads, [](int k) { return new_bytes(k, k - 1, static_cast<double>(kMemberStack)); });
+    return most_that_fit(threads,
+                         [](int k) { return new_bytes(k, k - 1, static_cast<double>(kMemberStack)); });
 }
 }  // namespace
 
