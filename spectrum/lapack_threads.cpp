@@ -636,6 +636,7 @@ namespace {
 alignas(4096) unsigned char g_stand_in_page[4096];
 }  // namespace
 extern "C" void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset) noexcept {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system call returns the address as an integer
     void* p = reinterpret_cast<void*>(syscall(SYS_mmap, addr, length, prot, flags, fd, offset));
     if (p != MAP_FAILED || (flags & MAP_ANONYMOUS) == 0 || length < (std::size_t{64} << 20) ||
         g_calls_started.load(std::memory_order_relaxed))

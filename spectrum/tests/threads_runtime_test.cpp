@@ -136,7 +136,7 @@ TEST(TeamRuntime, RegionsSmallerThanTheTeamRunOnceOnEachMember) {
     // A team of four (three on two cores, so that members are not starved of
     // cores), regions of every size up to it, by count and by nthreads.
     const int team = std::thread::hardware_concurrency() > 2 ? 4 : 3;
-    long regions = kThreadSanitizer ? 1000000 : 1000000;
+    long regions = 1000000;
     if (const char* r = std::getenv("TEAM_REGIONS")) regions = std::atol(r);
     lapack_threads::Scope scope(team, 100);
     ASSERT_EQ(scope.threads(), team) << "could not start the team's threads";
@@ -331,6 +331,7 @@ std::string library_call(Release release, std::chrono::milliseconds timeout) {
     for (int i = 0; i < j.items; ++i)
         if (j.ran[i].load() != 1) bad += " job " + std::to_string(i) + " ran " + std::to_string(j.ran[i].load()) + " times;";
     std::vector<int> owners;
+    owners.reserve(static_cast<std::size_t>(j.items));
     for (int i = 0; i < j.items; ++i) owners.push_back(j.thread_of[i].load());
     std::sort(owners.begin(), owners.end());
     if (std::adjacent_find(owners.begin(), owners.end()) != owners.end()) bad += " two jobs on one member;";
