@@ -50,7 +50,10 @@ function out = run_child(octave, code, env)
   fid = fopen(script, 'w'); fputs(fid, code); fclose(fid);
   cmd = sprintf('cd /tmp && %s timeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system "%s" 2>&1', ...
                 env, octave, script);
-  [status, out] = system(cmd);
+  quiet = tempname();   % an empty folder: a script in /tmp would shadow a function
+  mkdir(quiet);
+  [status, out] = system(strrep(cmd, 'cd /tmp &&', ['cd ' quiet ' &&']));
+  rmdir(quiet);
   delete(script);
   assert(status ~= 137, 'the child did not finish within 120 s (%s):\n%s', env, out);
   assert(status == 0, 'the child failed (status %d, %s):\n%s', status, env, out);

@@ -24,6 +24,11 @@ if status == 0 && str2double(out) == 0
 end
 octave = fullfile(OCTAVE_HOME, 'bin', 'octave-cli');
 if ~exist(octave, 'file'), octave = 'octave-cli'; end
+% The children start in an empty folder: a script lying in /tmp would shadow
+% a function they call.
+quiet = tempname();
+mkdir(quiet);
+quietCleanup = onCleanup(@() rmdir(quiet));
 
 child = [ ...
   'addpath(''' dir '''); rand(''seed'', 2); ok = true; n = 1500;' ...
@@ -65,6 +70,7 @@ for r = 1:numel(runs)
   % run, the exit included, must be over within the timeout.
   cmd = sprintf('bash -c ''%s; cd /tmp && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
                 runs{r}, prefix, octave, strrep(child, '''', '''\'''''));
+  cmd = strrep(cmd, 'cd /tmp &&', ['cd ' quiet ' &&']);
   t0 = tic;
   [status, out] = system(cmd);
   elapsed = toc(t0);

@@ -66,9 +66,13 @@ function [times, line] = row(octave, setting, code, as_nobody)
   if as_nobody, prefix = 'setpriv --reuid=nobody --regid=nogroup --clear-groups '; end
   cmd = sprintf('bash -c ''export OPENBLAS_NUM_THREADS=1; %s; cd /tmp && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
                 setting, prefix, octave, strrep(code, '''', '''\'''''));
+  quiet = tempname();   % an empty folder: a script in /tmp would shadow a function
+  mkdir(quiet);
+  cmd = strrep(cmd, 'cd /tmp &&', ['cd ' quiet ' &&']);
   t0 = tic;
   [status, out] = system(cmd);
   wall = toc(t0);
+  rmdir(quiet);
   assert(status ~= 137, 'under "%s" the child did not finish within 120 s:\n%s', setting, out);
   assert(status == 0, 'under "%s" the child failed (status %d):\n%s', setting, status, out);
   ex = regexp(out, 'exiting ([\d.]+)', 'tokens', 'once');
