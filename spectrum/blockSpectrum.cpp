@@ -3,6 +3,7 @@
 // triangles read), one dsyevd call per block (sym_eigen_blocks).
 #include "arguments.h"
 #include "finite_input.h"
+#include "lapack_threads.h"
 #include "memory_guard.h"
 #include "mexapi.h"
 #include "sym_eigen.h"
@@ -95,6 +96,8 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         else if (count != 0)
             need.scratch(total, sizeof(double));
         if (count != 0) need.scratch(spectrum::sym_eigen_blocks_scratch_bytes(plan), 1);
+        if (count != 0)
+            need.scratch(lapack_threads::library_bytes(1), 1);  // the library's buffer, if not there yet
         mexapi::requireMemory(need, "MATLAB:blockSpectrum:outOfMemory", "spectrumOf");
     }
 

@@ -3,6 +3,7 @@
 // eigenvectors V, through dsyevd (sym_eigen_all).
 #include "arguments.h"
 #include "finite_input.h"
+#include "lapack_threads.h"
 #include "memory_guard.h"
 #include "mexapi.h"
 #include "sym_eigen.h"
@@ -50,6 +51,8 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         else
             need.scratch(n, sizeof(double));
         if (n > 0) need.scratch(lwork, sizeof(double)).scratch(liwork, sizeof(lapack_int));
+        if (n > 0)
+            need.scratch(lapack_threads::library_bytes(1), 1);  // the library's buffer, if not there yet
         mexapi::requireMemory(need, "MATLAB:fullSpectrum:outOfMemory", "spectrumOf");
     }
 

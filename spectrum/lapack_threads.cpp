@@ -19,8 +19,11 @@
 
 #if defined(__linux__)
 #  include <dirent.h>
+#  include <pthread.h>
 #  include <sched.h>
+#  include <sys/mman.h>
 #  include <sys/resource.h>
+#  include <sys/syscall.h>
 #  include <unistd.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
@@ -195,24 +198,69 @@ int process_threads() {
 }  // namespace lapack_threads
 
 // ---------------------------------------------------------------------------
-// The team. OpenBLAS's OpenMP build runs each parallel region through
-// GOMP_parallel and asks omp_get_max_threads / omp_in_parallel how many
-// threads it may use; these entries are defined here, local to the plug-in
-// (its version script exports mexFunction only), so the library's regions
-// run on threads this file starts and stops, and no OpenMP runtime is loaded.
-// A region's threads wait on one another (the library's level-3 routines
-// hand panels between them), so every member runs on a thread of its own;
-// the team's size is fixed when the Scope starts it, and the library is told
-// that size, so no region asks for more.
+// The team: the OpenMP entry points the library calls, defined here, local to
+// the plug-in like the library itself (its version script exports mexFunction
+// only), so that no OpenMP runtime is loaded and the library's parallel
+// regions run on threads this file starts for one solver call and joins
+// after it. Each entry point has its OpenMP meaning:
+//
+//   GOMP_parallel(fn, data, n, flags)  runs fn(data) once on each member
+//       0 .. m-1 of a region (the caller is member 0) and returns when every
+//       member has finished; m is n, or the nthreads value when n is 0. The
+//       team's members beyond m stay idle and never run the region. A region
+//       met inside another region, or on a SerialHere thread, runs on its
+//       thread alone (one level of parallelism, as OpenMP's default
+//       max-active-levels of 1). A region asking for more members than the
+//       team has gets them started for it; outside a Scope they are joined at
+//       the region's end. (The library asks at most the count it was told, so
+//       this is a safety net, not a path the kernels take; where even that
+//       fails the region runs with the members there are.)
+//   omp_get_thread_num / omp_get_num_threads  the member's number and the
+//       size of the innermost region (0 and 1 outside any).
+//   omp_in_parallel  true inside an active region (one of two members or
+//       more), in any region within one, and on a SerialHere thread.
+//   omp_get_max_threads  the members a region without a count gets now: the
+//       nthreads value, 1 where a region would run alone.
+//   omp_set_num_threads(n)  sets the nthreads value (n < 1 is ignored).
+//   omp_get_num_places / omp_get_place_num_procs  one place of one
+//       processor: members are not bound to processors, and the library sizes
+//       its buffers at load by the processors of the places (one buffer, not
+//       one per core).
+//   omp_init_lock / omp_destroy_lock / omp_set_lock / omp_unset_lock /
+//   omp_test_lock  OpenMP's simple locks on the four bytes of libgomp's
+//       omp_lock_t, which the library allocates.
+//
+// What the library does with them (OpenBLAS 0.3.21, 0.3.29 and 0.3.34 were
+// read): each BLAS call takes omp_get_max_threads() as its thread count (1
+// when omp_in_parallel()), from 0.3.29 on bounded by the value
+// omp_get_max_threads() gave when the library initialised at load; it splits
+// its work into that many items and runs them in one region through
+// GOMP_parallel, with n = 0, or with n = the item count under OMP_ADAPTIVE.
+// Level-3 items wait on one another, so two items on one thread never end:
+// every item needs a member of its own. Hence the nthreads value starts at
+// the most members a team can have (what the library reads at load), a Scope
+// sets it to the size of the team it started, and the library is told the
+// same count (openblas_set_num_threads, which 0.3.21 forwards to
+// omp_set_num_threads and later releases do not): its regions never ask for
+// more members than there are, whichever way a release passes the count.
 #if defined(SPECTRUM_OPENBLAS)
 
 namespace {
 
-thread_local int tl_member = 0;    // omp_get_thread_num
-thread_local int tl_team = 1;      // omp_get_num_threads
-thread_local int tl_parallel = 0;  // inside a region, or a SerialHere thread
+constexpr int kMaxTeam = 64;
+// A member runs the library's inner kernels only (the level-3 drivers and
+// their job tables stay on the calling thread): a small stack of its own,
+// whatever RLIMIT_STACK says (a site's `ulimit -s 500000` would otherwise
+// give every member half a gigabyte of address space).
+constexpr std::size_t kMemberStack = std::size_t{4} << 20;
 
-std::atomic<int> g_max_threads{1};  // omp_get_max_threads
+thread_local int tl_member = 0;  // omp_get_thread_num
+thread_local int tl_size = 1;    // omp_get_num_threads
+thread_local int tl_level = 0;   // regions this thread is in
+thread_local int tl_active = 0;  // of those, active ones
+thread_local int tl_serial = 0;  // SerialHere scopes on this thread
+
+std::atomic<int> g_nthreads{kMaxTeam};  // the nthreads value
 
 void cpu_relax() {
 #  if defined(__x86_64__) || defined(__i386__)
@@ -247,218 +295,450 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-class Team {
+// The calling thread as member `member` of a region of `size` (restored when
+// it ends).
+class InRegion {
 public:
-    // Starts up to extra threads beside the caller; returns how many started.
-    int start(int extra) {
-        stop_ = false;
-        const unsigned now = generation_.load(std::memory_order_acquire);
-        for (int i = 0; i < extra; ++i) {
-            try {
-                threads_.emplace_back([this, i, now] { work(i + 1, now); });
-            } catch (...) {
-                break;  // out of threads or address space: run with fewer
-            }
-        }
-        return static_cast<int>(threads_.size());
+    InRegion(int member, int size) : member_(tl_member), size_(tl_size), active_(size > 1 ? 1 : 0) {
+        tl_member = member;
+        tl_size = size;
+        ++tl_level;
+        tl_active += active_;
     }
-
-    void stop() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-            generation_.fetch_add(1, std::memory_order_release);
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-        threads_.clear();
+    ~InRegion() {
+        tl_member = member_;
+        tl_size = size_;
+        --tl_level;
+        tl_active -= active_;
     }
-
-    int size() const { return static_cast<int>(threads_.size()) + 1; }
-
-    void run(void (*fn)(void*), void* data, int members) {
-        fn_ = fn;
-        data_ = data;
-        members_ = members;
-        pending_.store(members - 1, std::memory_order_relaxed);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            generation_.fetch_add(1, std::memory_order_release);
-        }
-        wake_.notify_all();
-        enter(0, members);
-        fn(data);
-        leave();
-        Backoff backoff;
-        while (pending_.load(std::memory_order_acquire) != 0) {
-            if (!backoff.wait_more()) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                done_.wait(lock, [this] { return pending_.load(std::memory_order_acquire) == 0; });
-            }
-        }
-    }
+    InRegion(const InRegion&) = delete;
+    InRegion& operator=(const InRegion&) = delete;
 
 private:
-    static void enter(int member, int members) {
-        tl_member = member;
-        tl_team = members;
-        ++tl_parallel;
-    }
-    static void leave() {
-        tl_member = 0;
-        tl_team = 1;
-        --tl_parallel;
+    int member_, size_, active_;
+};
+
+struct Region {
+    void (*fn)(void*) = nullptr;
+    void* data = nullptr;
+    int size = 1;
+};
+
+class Team {
+public:
+    // Starts members until the team has `size` (the caller included), as far
+    // as threads can be had; returns the team's size.
+    int grow(int size) {
+        size = std::min(size, kMaxTeam);
+        if (workers_ + 1 >= size) return workers_ + 1;
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0) return workers_ + 1;
+        if (pthread_attr_setstacksize(&attr, kMemberStack) == 0) {
+            while (workers_ + 1 < size) {
+                Member& m = members_[workers_ + 1];
+                m.owner = this;
+                m.index = workers_ + 1;
+                m.stop = false;
+                m.seen = m.go.load(std::memory_order_relaxed);
+                if (pthread_create(&m.thread, &attr, &Team::main_of, &m) != 0) break;
+                ++workers_;
+            }
+        }
+        pthread_attr_destroy(&attr);
+        return workers_ + 1;
     }
 
-    void work(int member, unsigned seen) {
+    // Ends and joins every member.
+    void stop() {
+        for (int i = 1; i <= workers_; ++i) {
+            members_[i].stop = true;
+            members_[i].go.fetch_add(1, std::memory_order_seq_cst);
+        }
+        wake_sleepers();
+        for (int i = 1; i <= workers_; ++i) pthread_join(members_[i].thread, nullptr);
+        workers_ = 0;
+    }
+
+    int size() const { return workers_ + 1; }
+
+    // Runs r on members 0 .. r.size - 1 (r.size <= size()), the caller
+    // being member 0; returns when all have finished.
+    void run(const Region& r) {
+        pending_.store(r.size - 1, std::memory_order_relaxed);
+        // Each member's region is written before its own go is bumped
+        // (release), and read by it only after it has seen the bump
+        // (acquire): no member can read a region half written, and members
+        // beyond the region are not woken at all.
+        for (int i = 1; i < r.size; ++i) {
+            members_[i].region = r;
+            members_[i].go.fetch_add(1, std::memory_order_seq_cst);
+        }
+        wake_sleepers();
+        {
+            InRegion in(0, r.size);
+            r.fn(r.data);
+        }
+        Backoff backoff;
+        while (pending_.load(std::memory_order_acquire) != 0) {
+            if (backoff.wait_more()) continue;
+            std::unique_lock<std::mutex> lock(mutex_);
+            waiting_.store(true, std::memory_order_seq_cst);
+            while (pending_.load(std::memory_order_seq_cst) != 0) done_.wait(lock);
+            waiting_.store(false, std::memory_order_relaxed);
+        }
+    }
+
+    // One thread at a time opens regions on the team (the gateway's; the
+    // library's calls from other threads are SerialHere ones).
+    std::mutex& master() { return master_; }
+    bool in_scope = false;  // a Scope keeps the team between regions
+
+private:
+    struct alignas(64) Member {
+        std::atomic<unsigned> go{0};  // bumped for each region of this member, and to stop it
+        unsigned seen = 0;            // go when the thread was started
+        Region region;
+        bool stop = false;
+        Team* owner = nullptr;
+        int index = 0;
+        pthread_t thread{};
+    };
+
+    static void* main_of(void* arg) {
+        auto* m = static_cast<Member*>(arg);
+        m->owner->work(*m);
+        return nullptr;
+    }
+
+    void work(Member& m) {
+        unsigned seen = m.seen;
         for (;;) {
-            unsigned g = generation_.load(std::memory_order_acquire);
             Backoff backoff;
-            while (g == seen && backoff.wait_more()) g = generation_.load(std::memory_order_acquire);
-            if (g == seen) {
+            unsigned g;
+            while ((g = m.go.load(std::memory_order_acquire)) == seen) {
+                if (backoff.wait_more()) continue;
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
-                g = generation_.load(std::memory_order_acquire);
+                sleepers_.fetch_add(1, std::memory_order_seq_cst);
+                while (m.go.load(std::memory_order_seq_cst) == seen) wake_.wait(lock);
+                sleepers_.fetch_sub(1, std::memory_order_relaxed);
             }
             seen = g;
-            if (stop_) return;
-            if (member < members_) {
-                enter(member, members_);
-                fn_(data_);
-                leave();
-                if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    done_.notify_one();
-                }
+            if (m.stop) return;
+            const Region r = m.region;
+            {
+                InRegion in(m.index, r.size);
+                r.fn(r.data);
+            }
+            if (pending_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+                waiting_.load(std::memory_order_seq_cst)) {
+                { std::lock_guard<std::mutex> lock(mutex_); }
+                done_.notify_one();
             }
         }
     }
 
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    std::atomic<unsigned> generation_{0};
+    // A member that has gone to sleep checks its go under the mutex after
+    // counting itself a sleeper; the bump comes before this count is read,
+    // so either the member sees the bump or it is woken here.
+    void wake_sleepers() {
+        if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        wake_.notify_all();
+    }
+
+    Member members_[kMaxTeam];  // [0] unused: member 0 is the caller
+    int workers_ = 0;
     std::atomic<int> pending_{0};
-    void (*fn_)(void*) = nullptr;
-    void* data_ = nullptr;
-    int members_ = 1;
-    bool stop_ = false;
+    std::atomic<int> sleepers_{0};
+    std::atomic<bool> waiting_{false};
+    std::mutex mutex_, master_;
+    std::condition_variable wake_, done_;
 };
 
-Team g_team;  // used by one Scope at a time (gateway calls are sequential)
+Team g_team;
 
-// The library keeps one buffer per thread it was told about (mapped, not
-// touched until used; kept for reuse until the plug-in unloads) and retries
-// a failed mapping forever. Under an address-space limit, a count is only
-// handed over when its buffers, with the threads' stacks, fit in well under
-// half of what is left.
-constexpr double kBufferBytes = 132.0 * (1 << 20);
-// A thread's stack (8 MB) and the C library's malloc arena it may get (64 MB
-// reserved); measured: about 200 MB of address space per thread, buffer
-// included.
-constexpr double kStackBytes = 72.0 * (1 << 20);
-int g_buffers = 1;  // the most threads the library was told about
-
-// Threads whose new buffers (fresh: those beyond the `mapped` ones already
-// there) and stacks fit in well under half of the address space left.
-int address_space_limit(int want, int mapped) {
-#  if defined(__linux__)
-    rlimit r{};
-    if (getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return want;
-    long pages = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    const double used = static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE));
-    const double room = (static_cast<double>(r.rlim_cur) - used) / 2.0;
-    int k = want;
-    while (k > 1 && std::max(0, k - mapped) * kBufferBytes + (k - 1) * kStackBytes > room) --k;
-    return k;
-#  else
-    (void)mapped;
-    return want;
-#  endif
+void run_alone(void (*fn)(void*), void* data) {
+    InRegion in(0, 1);
+    fn(data);
 }
 
 }  // namespace
 
 extern "C" {
-int omp_get_max_threads(void) { return tl_parallel ? 1 : g_max_threads.load(std::memory_order_relaxed); }
-int omp_in_parallel(void) { return tl_parallel != 0; }
-int omp_get_thread_num(void) { return tl_member; }
-int omp_get_num_threads(void) { return tl_team; }
-// The library's own core count at load: one, so that it maps a single
-// buffer then; every call sets its count.
-int omp_get_num_places(void) { return 1; }
-void omp_set_num_threads(int n) {
-    g_max_threads.store(std::max(1, std::min(n, g_team.size())), std::memory_order_relaxed);
+int omp_get_max_threads(void) {
+    return tl_level > 0 || tl_serial > 0 ? 1 : g_nthreads.load(std::memory_order_relaxed);
 }
-// Newer releases of the library (Debian 13's) count the cores of each
-// place, and guard a few tables with OpenMP's simple locks. A lock is
-// libgomp's omp_lock_t, four bytes the library allocates: here a spin lock
-// on them that yields its core while it waits.
-int omp_get_place_num_procs(int /*place*/) { return 1; }
+void omp_set_num_threads(int n) {
+    if (n >= 1) g_nthreads.store(std::min(n, kMaxTeam), std::memory_order_relaxed);
+}
+int omp_in_parallel(void) { return tl_active > 0 || tl_serial > 0; }
+int omp_get_thread_num(void) { return tl_member; }
+int omp_get_num_threads(void) { return tl_size; }
+int omp_get_num_places(void) { return 1; }
+int omp_get_place_num_procs(int place) { return place == 0 ? 1 : 0; }
+
 static_assert(sizeof(std::atomic<int>) == 4 && alignof(std::atomic<int>) <= 4,
               "an OpenMP lock is four bytes");
 void omp_init_lock(void* lock) { new (lock) std::atomic<int>(0); }
 void omp_destroy_lock(void* /*lock*/) {}
 void omp_set_lock(void* lock) {
     auto* held = static_cast<std::atomic<int>*>(lock);
-    while (held->exchange(1, std::memory_order_acquire) != 0) std::this_thread::yield();
+    Backoff backoff;
+    while (held->exchange(1, std::memory_order_acquire) != 0) {
+        if (!backoff.wait_more()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
 }
 void omp_unset_lock(void* lock) { static_cast<std::atomic<int>*>(lock)->store(0, std::memory_order_release); }
-void GOMP_parallel(void (*fn)(void*), void* data, unsigned num_threads, unsigned /*flags*/) {
-    int members = num_threads ? static_cast<int>(num_threads) : omp_get_max_threads();
-    if (tl_parallel || members <= 1 || g_team.size() < 2) {
-        ++tl_parallel;
-        fn(data);
-        --tl_parallel;
-        return;
-    }
-    g_team.run(fn, data, std::min(members, g_team.size()));
+int omp_test_lock(void* lock) {
+    return static_cast<std::atomic<int>*>(lock)->exchange(1, std::memory_order_acquire) == 0;
+}
+
+void GOMP_parallel(void (*fn)(void*), void* data, unsigned num_threads, unsigned /*flags: binding*/) {
+    if (tl_level > 0 || tl_serial > 0) return run_alone(fn, data);
+    const int want = num_threads != 0 ? static_cast<int>(std::min<unsigned>(num_threads, kMaxTeam))
+                                      : g_nthreads.load(std::memory_order_relaxed);
+    if (want <= 1) return run_alone(fn, data);
+    std::lock_guard<std::mutex> master(g_team.master());
+    const int size = g_team.grow(want);
+    if (size <= 1) return run_alone(fn, data);
+    g_team.run(Region{fn, data, std::min(want, size)});
+    if (!g_team.in_scope) g_team.stop();
 }
 }  // extern "C"
 
+// ---------------------------------------------------------------------------
+// What a call maps. The library keeps a buffer for each thread it was told
+// about and one for each thread that calls it at the same time; it maps them
+// when first needed (a thread's when it is told the count), keeps them for
+// reuse until the plug-in unloads, and retries a failed mapping forever (an
+// uninterruptible loop, not an error). Measured in fresh processes (VmSize
+// and the data size of /proc/self/statm before and after first calls at 1,
+// 2 and 4 threads, alike in 0.3.21, 0.3.29 and 0.3.34): one buffer of 129 MB
+// is mapped at load, a call on k threads maps k more (k thread buffers and
+// the caller's, one of them the load's), and a later call maps only what goes
+// beyond the largest count before it; the buffers count against RLIMIT_DATA
+// as well as RLIMIT_AS. So a call's new buffers and its members' stacks are
+// counted against what both limits leave before the count is handed over: a
+// count that does not fit (in half of that room) is lowered, and a call whose single thread does not
+// fit is refused by the gateway's memory guard (library_bytes is part of its
+// need).
+namespace lapack_threads {
+namespace {
+
+constexpr double kBufferBytes = 130.0 * (1 << 20);
+// A new thread may get a malloc arena of its own from the C library: 64 MB
+// of address space reserved (not data until used).
+constexpr double kArenaBytes = 64.0 * (1 << 20);
+constexpr double kMargin = 16.0 * (1 << 20);
+
+// Buffers the library holds beyond the one of the load: the most threads it
+// was told about or that called it side by side.
+std::atomic<int> g_buffers{0};
+
+void library_mapped(int buffers) {
+    int now = g_buffers.load(std::memory_order_relaxed);
+    while (buffers > now && !g_buffers.compare_exchange_weak(now, buffers, std::memory_order_relaxed)) {
+    }
+}
+
+// What the process may still map, the smaller of what RLIMIT_AS leaves of
+// the address space and RLIMIT_DATA of the data (bytes); HUGE_VAL without
+// limits.
+double mapping_room() {
+#  if defined(__linux__)
+    rlimit as{}, data{};
+    const bool as_limited = getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY;
+    const bool data_limited = getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY;
+    if (!as_limited && !data_limited) return HUGE_VAL;
+    long size = 0, resident = 0, shared = 0, text = 0, lib = 0, data_pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld %ld %ld %ld %ld", &size, &resident, &shared, &text, &lib, &data_pages) !=
+            6)
+            size = data_pages = 0;
+        std::fclose(f);
+    }
+    const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
+    double room = HUGE_VAL;
+    if (as_limited)
+        room = std::min(room, static_cast<double>(as.rlim_cur) - static_cast<double>(size) * page);
+    if (data_limited)
+        room = std::min(room, static_cast<double>(data.rlim_cur) - static_cast<double>(data_pages) * page);
+    return std::max(room, 0.0);
+#  else
+    return HUGE_VAL;
+#  endif
+}
+
+// New mappings of a call whose library holds `buffers` buffers beyond the
+// load's, with `threads` threads of stack `stack` started for it.
+double new_bytes(int buffers, int threads, double stack) {
+    const int fresh = std::max(0, buffers - g_buffers.load(std::memory_order_relaxed));
+    return fresh * kBufferBytes + threads * (stack + kArenaBytes);
+}
+
+// The most of `want` threads whose new mappings fit in half of what is
+// left (at least 1): the buffers stay mapped after the call, and each of
+// the other two eigen plug-ins, with a library of its own, must still find
+// room for its first buffer.
+template <class Need>
+int most_that_fit(int want, Need need) {
+    const double room = mapping_room();
+    if (room == HUGE_VAL) return std::max(1, want);
+    int k = std::max(1, want);
+    while (k > 1 && need(k) + kMargin > room / 2) --k;
+    return k;
+}
+
+// The default stack of a thread started without attributes (blockSpectrum's
+// workers): RLIMIT_STACK's size unless that is unlimited.
+double default_stack_bytes() {
+    std::size_t size = std::size_t{8} << 20;
+#  if defined(__linux__)
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        pthread_attr_getstacksize(&attr, &size);
+        pthread_attr_destroy(&attr);
+    }
+#  endif
+    return static_cast<double>(size);
+}
+
+}  // namespace
+}  // namespace lapack_threads
+
+// The buffer the library maps when it loads (for its first thread, in its
+// constructor, before any gateway can look at the limits): where it cannot
+// be mapped, the library would retry forever inside the host's loading of
+// the plug-in. The library's own mapping calls come here (it is linked into
+// the plug-in, and these definitions bind its references; nothing outside
+// the plug-in sees them): a failed anonymous mapping of a buffer's size
+// before any call has started is answered with a stand-in page instead, and
+// the plug-in then refuses every call through its memory guard
+// (library_bytes is more than any memory), so that the library never uses
+// it; clearing the plug-in and loading it again with more room mends it.
+// Not under the sanitizers, whose runtimes define these calls themselves.
+#  if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#    define SPECTRUM_SANITIZED 1
+#  elif defined(__has_feature)
+#    if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#      define SPECTRUM_SANITIZED 1
+#    endif
+#  endif
+#  if defined(__linux__) && !defined(SPECTRUM_SANITIZED)
+#    define SPECTRUM_LOAD_BUFFER_GUARD 1
+#  endif
+namespace {
+std::atomic<bool> g_calls_started{false};
+std::atomic<bool> g_without_buffer{false};
+}  // namespace
+#  if defined(SPECTRUM_LOAD_BUFFER_GUARD)
+namespace {
+alignas(4096) unsigned char g_stand_in_page[4096];
+}  // namespace
+extern "C" void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset) noexcept {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system call returns the address as an integer
+    void* p = reinterpret_cast<void*>(syscall(SYS_mmap, addr, length, prot, flags, fd, offset));
+    if (p != MAP_FAILED || (flags & MAP_ANONYMOUS) == 0 || length < (std::size_t{64} << 20) ||
+        g_calls_started.load(std::memory_order_relaxed))
+        return p;
+    g_without_buffer.store(true, std::memory_order_relaxed);
+    return g_stand_in_page;
+}
+extern "C" int munmap(void* addr, std::size_t length) noexcept {
+    if (addr == g_stand_in_page) return 0;
+    return static_cast<int>(syscall(SYS_munmap, addr, length));
+}
+#  endif
+
 namespace lapack_threads {
 
-Scope::Scope(int threads) {
+namespace {
+int team_fits(int threads) {
+    return most_that_fit(threads,
+                         [](int k) { return new_bytes(k, k - 1, static_cast<double>(kMemberStack)); });
+}
+}  // namespace
+
+std::uint64_t library_bytes(int threads) {
+    g_calls_started.store(true, std::memory_order_relaxed);
+    if (g_without_buffer.load(std::memory_order_relaxed)) return UINT64_MAX;
+    threads = std::max(1, std::min(threads, kMaxTeam));
+    return static_cast<std::uint64_t>(new_bytes(threads, threads - 1, static_cast<double>(kMemberStack)));
+}
+
+int fit_address_space(int threads) {
+    const double stack = default_stack_bytes();
+    return most_that_fit(threads, [stack](int k) { return new_bytes(k, k - 1, stack); });
+}
+
+}  // namespace lapack_threads
+
+namespace lapack_threads {
+
+Scope::Scope(int threads, lapack_int order) {
+    g_calls_started.store(true, std::memory_order_relaxed);
     const int asked = threads;
-    threads = address_space_limit(std::max(1, std::min(threads, 64)), g_buffers);
-    if (threads > 1) threads = g_team.start(threads - 1) + 1;
+    threads = team_fits(std::max(1, std::min(threads, kMaxTeam)));
+    if (threads > 1) {
+        std::lock_guard<std::mutex> master(g_team.master());
+        g_team.in_scope = true;
+        threads = g_team.grow(threads);
+    }
     threads_ = threads;
+    // The team first, then the library is told the count the team got, by
+    // both ways a release may read it.
+    omp_set_num_threads(threads);
+    openblas_set_num_threads(threads);
+    // Now mapped: the buffers of the threads beyond the load's, and from
+    // order 3 on (measured in each release) the caller's.
+    library_mapped(threads - 1 + (order >= 3 ? 1 : 0));
     if (std::getenv("MEXTOOLBOX_LAPACK_TRACE"))
         std::fprintf(stderr, "lapack threads: %d asked, %d run\n", asked, threads);
-    if (threads > 1) {
-        g_buffers = std::max(g_buffers, threads);
-        openblas_set_num_threads(threads);
-    }
 }
 
 Scope::~Scope() {
+    omp_set_num_threads(1);
+    openblas_set_num_threads(1);
     if (threads_ > 1) {
-        openblas_set_num_threads(1);
+        std::lock_guard<std::mutex> master(g_team.master());
         g_team.stop();
+        g_team.in_scope = false;
     }
 }
 
-// Each thread that runs solver calls side by side may map a buffer of its
-// own in the library (its matrix products take one per call).
-int fit_address_space(int threads) { return address_space_limit(std::max(1, threads), 1); }
-
-SerialHere::SerialHere() { ++tl_parallel; }
-SerialHere::~SerialHere() { --tl_parallel; }
+// Side-by-side callers: each that made a call of order 3 or more holds a
+// buffer of its own, recorded when the last of them ends.
+namespace {
+thread_local bool tl_mapped = false;
+std::atomic<int> g_side_by_side{0}, g_side_mapped{0};
+}  // namespace
+SerialHere::SerialHere() {
+    g_calls_started.store(true, std::memory_order_relaxed);
+    if (tl_serial++ == 0) g_side_by_side.fetch_add(1, std::memory_order_relaxed);
+}
+SerialHere::~SerialHere() {
+    if (--tl_serial != 0) return;
+    if (tl_mapped) g_side_mapped.fetch_add(1, std::memory_order_relaxed);
+    tl_mapped = false;
+    if (g_side_by_side.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        library_mapped(g_side_mapped.exchange(0, std::memory_order_relaxed));
+}
+void SerialHere::called(lapack_int n) {
+    if (n >= 3) tl_mapped = true;
+}
 
 }  // namespace lapack_threads
 
 #else  // another LAPACK: it keeps its own threading
 
 namespace lapack_threads {
+std::uint64_t library_bytes(int /*threads*/) { return 0; }
 int fit_address_space(int threads) { return threads < 1 ? 1 : threads; }
-Scope::Scope(int threads) : threads_(threads < 1 ? 1 : threads) {}
+Scope::Scope(int threads, lapack_int /*order*/) : threads_(threads < 1 ? 1 : threads) {}
 Scope::~Scope() = default;
 SerialHere::SerialHere() = default;
 SerialHere::~SerialHere() = default;
+void SerialHere::called(lapack_int /*n*/) {}
 }  // namespace lapack_threads
 
 #endif

@@ -1,18 +1,21 @@
 // How many threads the eigen kernels give LAPACK, and the threads themselves.
 //
 // The library (OpenBLAS's OpenMP build, linked statically into each plug-in)
-// runs its parallel regions on a small team of our own (lapack_threads.cpp),
-// never on a library-wide pool: the team's threads exist only while a call
-// that chose more than one thread runs, so nothing runs, waits or has to be
-// joined between calls, when the plug-in is cleared, or when the host exits.
-// Where thread creation fails (RLIMIT_NPROC, address-space limits) the call
-// runs with the threads it got, down to one.
+// runs its parallel regions on a small team of our own (lapack_threads.cpp
+// defines the OpenMP entry points it calls), never on a library-wide pool:
+// the team's threads exist only while a call that chose more than one thread
+// runs, so nothing runs, waits or has to be joined between calls, when the
+// plug-in is cleared, or when the host exits. Where a thread cannot be
+// started (RLIMIT_NPROC) or would not fit with the library's buffers under
+// RLIMIT_AS or RLIMIT_DATA, the call runs with fewer, down to one, and the
+// library is told that count before it splits any work.
 #ifndef SPECTRUM_LAPACK_THREADS_H
 #define SPECTRUM_LAPACK_THREADS_H
 
 #include "lapack64.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace lapack_threads {
 
@@ -48,12 +51,16 @@ int choose(Solver s, lapack_int n);
 double block_seconds(lapack_int b, char jobz);
 
 // Runs the library with up to `threads` threads while it lives (the team is
-// started here and stopped in the destructor). threads() is how many it got.
-// Scopes do not nest; one exists at a time per process (gateway calls are
-// sequential).
+// started here and stopped in the destructor; each member has a stack of its
+// own size, not RLIMIT_STACK's). threads() is how many it got: as many as
+// could be started and fit, with the library's new buffers, in what
+// RLIMIT_AS and RLIMIT_DATA leave. Scopes do not nest; one exists at a time
+// per process (gateway calls are sequential).
 class Scope {
 public:
-    explicit Scope(int threads);
+    // `order`: the solver call's order (from 3 on, the library maps the
+    // buffer of its caller).
+    Scope(int threads, lapack_int order);
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
@@ -64,11 +71,19 @@ private:
 };
 
 // The most of `threads` threads, each running solver calls of its own at the
-// same time (blockSpectrum's workers), whose memory fits in the address
-// space left under the process's limit (RLIMIT_AS): the library maps a large
-// buffer per thread that calls it, keeps it for reuse, and retries a failed
-// mapping forever. `threads` itself when there is no limit.
+// same time (blockSpectrum's workers), whose stacks and library buffers fit
+// in what RLIMIT_AS and RLIMIT_DATA leave: the library maps a large buffer
+// per thread that calls it, keeps it for reuse, and retries a failed mapping
+// forever. `threads` itself when there is no limit. At least 1.
 int fit_address_space(int threads);
+
+// Bytes of address space (and of data, which both limits bound) that the
+// next solver call on `threads` threads newly maps in the library and for
+// its team: the library's buffers not mapped yet by an earlier call, and the
+// members' stacks. A gateway adds library_bytes(1) to its memory guard's
+// need, so that a call whose single thread cannot have its buffer is refused
+// instead of entering the library's endless retry. 0 for another LAPACK.
+std::uint64_t library_bytes(int threads);
 
 // Marks the calling thread as one that runs solver calls side by side with
 // others (blockSpectrum's workers): while it lives, the library runs every
@@ -79,6 +94,10 @@ public:
     ~SerialHere();
     SerialHere(const SerialHere&) = delete;
     SerialHere& operator=(const SerialHere&) = delete;
+    // A solver call of order n made on this thread: from order 3 on the
+    // library has mapped a buffer for this thread (library_bytes counts it
+    // no more once the threads that did so have ended their SerialHere).
+    static void called(lapack_int n);
 };
 
 // Threads of this process now (Linux: entries of /proc/self/task; 0 where

@@ -4,6 +4,7 @@
 // (sym_eigen_select). Z and W keep their full size; m says how much is valid.
 #include "arguments.h"
 #include "finite_input.h"
+#include "lapack_threads.h"
 #include "memory_guard.h"
 #include "mexapi.h"
 #include "sym_eigen.h"
@@ -82,7 +83,8 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             need.scratch(mexapi::MemoryNeed::times(n, n), sizeof(double))
                 .scratch(spectrum::dsyevx_work_length(order), sizeof(double))
                 .scratch(spectrum::dsyevx_iwork_length(order), sizeof(lapack_int))
-                .scratch(spectrum::dsyevx_ifail_length(order), sizeof(lapack_int));
+                .scratch(spectrum::dsyevx_ifail_length(order), sizeof(lapack_int))
+                .scratch(lapack_threads::library_bytes(1), 1);  // the library's buffer, if not there yet
         mexapi::requireMemory(need, "MATLAB:selectSpectrum:outOfMemory", "windowSpectrum");
     }
 

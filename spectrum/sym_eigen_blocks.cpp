@@ -29,6 +29,7 @@ void solve(const double* sizes, const Chunk& c, char jobz, double* a, double* w,
         if (b == 0) continue;  // an empty block costs no solver call
         lapack_int info = 0;
         dsyevd_(&jobz, &uplo, &b, a, &b, w, work, &lwork, iwork, &liwork, &info, 1, 1);
+        lapack_threads::SerialHere::called(b);
         a += b * b;
         w += b;
     }

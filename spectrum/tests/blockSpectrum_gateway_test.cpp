@@ -202,6 +202,7 @@ TEST(SpectrumBlockGateway, MemoryGuardRefusesBeforeAnythingIsCreated) {
     const Packed p = packBlocks({2, 3}, 7);
     Array packed = full(1, p.data.size(), p.data), sizes = row({2, 3});
     const std::uint64_t need = 13 * 8 + 5 * 8 + 37 * 8 + 18 * 8;  // 584
+    ASSERT_TRUE(block_spectrum(2, {&packed, &sizes}).ok());  // the library's buffer is there
     standin::setAvailableMemory(need - 1);
     CallResult refused = block_spectrum(2, {&packed, &sizes});
     EXPECT_EQ(refused.identifier, "MATLAB:blockSpectrum:outOfMemory");

@@ -182,6 +182,7 @@ TEST(SpectrumFullGateway, MemoryGuardCountsTheWorkspaceOfTheJob) {
     for (std::size_t i = 0; i < n; ++i) diagonal[i + i * n] = static_cast<double>(i);
     Array a = full(n, n, diagonal), zero = scalar(0);
     const std::uint64_t need = n * n * 8 + (3 * n + 1) * 8 + (2 * n * n + 6 * n + 1) * 8 + (5 * n + 3) * 8;
+    ASSERT_TRUE(full_spectrum(2, {&a}).ok());  // the library's buffer is there: the need is the call's own
     standin::setAvailableMemory(need - 1);
     CallResult refused = full_spectrum(2, {&a});
     EXPECT_EQ(refused.identifier, "MATLAB:fullSpectrum:outOfMemory");

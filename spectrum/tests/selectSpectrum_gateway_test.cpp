@@ -189,6 +189,7 @@ TEST(SpectrumSelectGateway, NonFiniteToleranceAndMatrixAreRefused) {
 TEST(SpectrumSelectGateway, MemoryGuardRefusesBeforeAnythingIsCreated) {
     Array a = full(3, 3, {2, 1, 0, 1, 2, 1, 0, 1, 2}), one = scalar(1), two = scalar(2), all = options(1);
     const std::uint64_t need = 72 + 24 + 8 + 72 + 24 * 8 + 15 * 8 + 3 * 8;  // 512
+    ASSERT_TRUE(select_spectrum(3, {&a, &one, &two, &all}).ok());  // the library's buffer is there
     standin::setAvailableMemory(need - 1);
     CallResult refused = select_spectrum(3, {&a, &one, &two, &all});
     EXPECT_EQ(refused.identifier, "MATLAB:selectSpectrum:outOfMemory");

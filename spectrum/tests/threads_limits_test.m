@@ -25,6 +25,11 @@ if status == 0 && str2double(out) == 0
 end
 octave = fullfile(OCTAVE_HOME, 'bin', 'octave-cli');
 if ~exist(octave, 'file'), octave = 'octave-cli'; end
+% The children start in an empty folder: a script lying in /tmp would shadow
+% a function they call.
+quiet = tempname();
+mkdir(quiet);
+quietCleanup = onCleanup(@() rmdir(quiet));
 
 child = [ ...
   'addpath(''' dir '''); rand(''seed'', 2); ok = true; n = 1500;' ...
@@ -44,15 +49,17 @@ child = [ ...
 [status, out] = system('id -u');
 root = status == 0 && str2double(out) == 0;
 [hasSetpriv, ~] = system('command -v setpriv >/dev/null');
-% RLIMIT_NPROC counts every task of the user: as another user than root the
-% limit is what the user runs now (ctest runs this test alone) plus eight,
-% which is what the child itself needs without threads. (The kernel counts
-% the user's tasks in every PID namespace; /proc here shows this one's only,
-% so two such runs of one user in separate namespaces can trip each other.)
-procLimit = 'ulimit -u 8';
-if ~root
-  procLimit = 'ulimit -u $(( $(find /proc/[0-9]*/task -mindepth 1 -maxdepth 1 -uid $(id -u) 2>/dev/null | wc -l) + 8 ))';
-end
+% RLIMIT_NPROC counts every task of the user, the child's user (nobody, as
+% root) included: the limit is what that user runs now (ctest runs this test
+% alone, but other work on the machine may run as nobody too: a fixed limit
+% of 8 failed whenever it did) plus eight, which is what the child itself
+% needs without threads. (The kernel counts the user's tasks in every PID
+% namespace; /proc here shows this one's only, so two such runs of one user
+% in separate namespaces can trip each other.)
+user = 'nobody';
+if ~root, user = '$(id -u)'; end
+procLimit = ['ulimit -u $(( $(find /proc/[0-9]*/task -mindepth 1 -maxdepth 1 -user ' user ...
+             ' 2>/dev/null | wc -l) + 8 ))'];
 runs = {'ulimit -v 2000000', ['ulimit -v 2000000; ' procLimit]};
 for r = 1:numel(runs)
   prefix = '';
@@ -64,6 +71,7 @@ for r = 1:numel(runs)
   % run, the exit included, must be over within the timeout.
   cmd = sprintf('bash -c ''%s; cd /tmp && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
                 runs{r}, prefix, octave, strrep(child, '''', '''\'''''));
+  cmd = strrep(cmd, 'cd /tmp &&', ['cd ' quiet ' &&']);
   t0 = tic;
   [status, out] = system(cmd);
   elapsed = toc(t0);

@@ -109,6 +109,19 @@ TEST(SpectrumThreads, BlocksSameBitsForEveryWorkerCount) {
     }
 }
 
+// The threads of the process once those that have ended are gone from /proc:
+// a joined thread's entry can outlive the join by a moment (the kernel wakes
+// the joiner before it removes the task), long enough under load to be
+// counted as a thread still running, or by the next sampler.
+int threads_settled(int expected) {
+    int n = threads_now();
+    for (int i = 0; i < 200 && n != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        n = threads_now();
+    }
+    return n;
+}
+
 // The most threads seen while fn runs on this thread.
 template <class Fn>
 int peak_threads_during(Fn fn) {
@@ -143,7 +156,7 @@ TEST(SpectrumThreads, UserCapOfOneKeepsEveryCallOnOneThread) {
         EXPECT_TRUE(call("blockSpectrum", 2, std::vector<const Array*>{&data, &sizes}).ok());
     };
     all_calls();  // plug-ins loaded, buffers mapped
-    const int before = threads_now();
+    const int before = threads_settled(1);
     ASSERT_GT(before, 0) << "cannot read /proc/self/task";
     {
         Env forced("MEXTOOLBOX_LAPACK_THREADS", "4");
@@ -151,13 +164,14 @@ TEST(SpectrumThreads, UserCapOfOneKeepsEveryCallOnOneThread) {
         Env omp("OMP_NUM_THREADS", nullptr);
         // + the sampler + 3 of the team
         EXPECT_GE(peak_threads_during(all_calls), before + 4) << "the sampler sees no threads";
-        EXPECT_EQ(threads_now(), before) << "threads left running after the calls";
+        EXPECT_EQ(threads_settled(before), before) << "threads left running after the calls";
     }
     for (const char* var : {"OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"}) {
         Env forced("MEXTOOLBOX_LAPACK_THREADS", "4");
         Env cap("OPENBLAS_NUM_THREADS", nullptr);
         Env omp("OMP_NUM_THREADS", nullptr);
         Env one(var, "1");
+        ASSERT_EQ(threads_settled(before), before);
         EXPECT_EQ(peak_threads_during(all_calls), before + 1) << var << "=1";  // the sampler only
     }
 }

@@ -1,0 +1,142 @@
+% The eigen plug-ins under the settings users and sites make: the OpenMP
+% and OpenBLAS variables (which the plug-ins' own team either honours, as
+% OPENBLAS_NUM_THREADS and OMP_NUM_THREADS bound the count, or leaves aside)
+% and the shell's limits on stacks, data, address space and processes. Each
+% setting runs in a child octave-cli with the count forced, so that the team
+% and the library's buffers are asked for whatever the machine's load: every
+% call returns within a few times its time in a child without the setting,
+% with residuals below 1e-12 n, and the child exits at once. Under
+% OMP_ADAPTIVE (the library then opens each region with its own count) a
+% hundred calls in a row must all be right.
+
+names = {'fullSpectrum', 'selectSpectrum', 'blockSpectrum'};
+files = cellfun(@(n) file_in_loadpath([n '.mex']), names, 'UniformOutput', false);
+assert(all(cellfun(@ischar, files)), 'plug-ins not found on the path');
+dir = fileparts(files{1});
+octave = fullfile(OCTAVE_HOME, 'bin', 'octave-cli');
+if ~exist(octave, 'file'), octave = 'octave-cli'; end
+[status, out] = system('id -u');
+root = status == 0 && str2double(out) == 0;
+if root
+  % The process limit binds users other than root: that child runs as
+  % nobody, who loads copies of the plug-ins from a folder it can read.
+  shared = tempname();
+  mkdir(shared);
+  for k = 1:numel(files), copyfile(files{k}, shared); end
+  system(sprintf('chmod 755 "%s" && chmod 644 "%s"/*.mex', shared, shared));
+  dir = shared;
+  cleanup = onCleanup(@() system(sprintf('rm -rf "%s"', shared)));
+  [hasSetpriv, ~] = system('command -v setpriv >/dev/null');
+  assert(hasSetpriv == 0, 'setpriv is needed to run a child as a user that RLIMIT_NPROC applies to');
+end
+
+cores = nproc();
+many = 4;                 % the count forced in every row
+issue = min(8, max(4, cores));   % the rows of large teams
+
+% The child: fullSpectrum of order n, selectSpectrum's top hundred, blockSpectrum
+% of 2000 blocks 30x30, each timed and checked by its residuals (Octave's
+% own BLAS, which the checks use, runs on one thread: its threads would
+% otherwise spin beside the plug-ins' after each check; the row's own
+% OPENBLAS_NUM_THREADS is handed over in ROW_OPENBLAS_NUM_THREADS); then
+% `repeat` more fullSpectrum calls of order 500 on four threads. Prints
+% "name seconds error" per call, the worst error of the repeats, and
+% "exiting" with the time since it started.
+child = @(n, repeat) [ ...
+  'start = tic; addpath(''' dir '''); unsetenv(''OPENBLAS_NUM_THREADS'');' ...
+  'if ~isempty(getenv(''ROW_OPENBLAS_NUM_THREADS'')), setenv(''OPENBLAS_NUM_THREADS'', getenv(''ROW_OPENBLAS_NUM_THREADS'')); end;' ...
+  'rand(''seed'', 5); n = ' num2str(n) ';' ...
+  'U = triu(rand(n) - 0.5); S = U + triu(U, 1)''; nS = norm(S, ''fro'');' ...
+  't = tic; [V, D] = fullSpectrum(S); s = toc(t); d = diag(D);' ...
+  'r = max(norm(S * V - V * D, ''fro''), norm(V'' * V - eye(n), ''fro'') * nS) / nS / n;' ...
+  'printf(''fullSpectrum %.3f %.3g\n'', s, r);' ...
+  't = tic; [Z, W, m] = selectSpectrum(S, n - 99, n, struct(''range'', 3, ''abstol'', 0)); s = toc(t);' ...
+  'r = max(norm(S * Z(:, 1:m) - Z(:, 1:m) * diag(W(1:m)), ''fro'') / nS, max(abs(W(1:m) - d(n - 99:n))) / nS) / n;' ...
+  'printf(''selectSpectrum %.3f %.3g\n'', s, r + (m ~= 100));' ...
+  'B = repmat(S(1:30, 1:30), 1, 2000); t = tic; [X, w] = blockSpectrum(B, 30 * ones(1, 2000)); s = toc(t);' ...
+  'printf(''blockSpectrum %.3f %.3g\n'', s, max(abs(w - repmat(eig(S(1:30, 1:30)), 2000, 1))) / nS / 30);' ...
+  'worst = 0; S = S(1:500, 1:500); nS = norm(S, ''fro''); setenv(''MEXTOOLBOX_LAPACK_THREADS'', ''4'');' ...
+  'for k = 1:' num2str(repeat) ', [V, D] = fullSpectrum(S);' ...
+  '  worst = max(worst, norm(S * V - V * D, ''fro'') / nS / 500); end;' ...
+  'printf(''repeats %.3g\n'', worst); printf(''exiting %.3f\n'', toc(start));'];
+
+% Runs one row; returns the call times and the whole child's wall time.
+function [times, line] = row(octave, setting, code, as_nobody)
+  prefix = '';
+  if as_nobody, prefix = 'setpriv --reuid=nobody --regid=nogroup --clear-groups '; end
+  cmd = sprintf('bash -c ''export OPENBLAS_NUM_THREADS=1; %s; cd /tmp && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
+                setting, prefix, octave, strrep(code, '''', '''\'''''));
+  quiet = tempname();   % an empty folder: a script in /tmp would shadow a function
+  mkdir(quiet);
+  cmd = strrep(cmd, 'cd /tmp &&', ['cd ' quiet ' &&']);
+  t0 = tic;
+  [status, out] = system(cmd);
+  wall = toc(t0);
+  rmdir(quiet);
+  assert(status ~= 137, 'under "%s" the child did not finish within 120 s:\n%s', setting, out);
+  assert(status == 0, 'under "%s" the child failed (status %d):\n%s', setting, status, out);
+  ex = regexp(out, 'exiting ([\d.]+)', 'tokens', 'once');
+  assert(~isempty(ex), 'under "%s" the child did not get to its exit:\n%s', setting, out);
+  % Starting and ending octave-cli take a second or two; the rest is the child's.
+  assert(wall < str2double(ex{1}) + 15, 'under "%s" the child took %.1f s to end after %s s of work', ...
+         setting, wall, ex{1});
+  times = zeros(1, 3);
+  names = {'fullSpectrum', 'selectSpectrum', 'blockSpectrum'};
+  for k = 1:3
+    tok = regexp(out, [names{k} ' ([\d.]+) (\S+)'], 'tokens', 'once');
+    assert(~isempty(tok), 'under "%s" no line for %s:\n%s', setting, names{k}, out);
+    times(k) = str2double(tok{1});
+    assert(str2double(tok{2}) < 1e-12, 'under "%s" %s: error %s', setting, names{k}, tok{2});
+  end
+  rep = regexp(out, 'repeats (\S+)', 'tokens', 'once');
+  assert(~isempty(rep) && str2double(rep{1}) < 1e-12, 'under "%s" the repeated calls: %s', setting, out);
+  line = sprintf('%-52s full %.2f  select %.2f  block %.2f  (%.1f s in all)', setting, times, wall);
+end
+
+forced = @(k) sprintf('export MEXTOOLBOX_LAPACK_THREADS=%d', k);
+% The user's processes now plus eight, as in the limits test (root's child
+% runs as nobody, whose tasks are counted likewise).
+user = 'nobody';
+if ~root, user = '$(id -u)'; end
+procLimit = ['ulimit -u $(( $(find /proc/[0-9]*/task -mindepth 1 -maxdepth 1 -user ' user ...
+             ' 2>/dev/null | wc -l) + 8 ))'];
+settings = {
+  % setting                                                         order  repeats  as nobody
+  forced(many),                                                      1000,  0,       false
+  [forced(issue) '; export OMP_ADAPTIVE=1'],                         1500,  100,     false
+  [forced(issue) '; ulimit -s 500000; ulimit -v 4000000'],           1500,  0,       false
+  [forced(issue) '; ulimit -d 1500000'],                             1500,  0,       false
+  [forced(many) '; export OMP_DYNAMIC=true'],                        1000,  0,       false
+  [forced(many) '; export OMP_WAIT_POLICY=PASSIVE'],                 1000,  0,       false
+  [forced(many) '; export OMP_WAIT_POLICY=ACTIVE GOMP_SPINCOUNT=infinite'], 1000, 0, false
+  [forced(many) '; export GOMP_SPINCOUNT=0'],                        1000,  0,       false
+  [forced(many) '; export OMP_THREAD_LIMIT=2'],                      1000,  0,       false
+  [forced(many) '; export OMP_PROC_BIND=true OMP_PLACES=cores'],     1000,  0,       false
+  [forced(many) '; export ROW_OPENBLAS_NUM_THREADS=3'],              1000,  0,       false
+  [forced(many) '; export OMP_NUM_THREADS=4,2'],                     1000,  0,       false
+  'export OMP_NUM_THREADS=3',                                        1000,  0,       false
+  [forced(many) '; ulimit -v 2000000'],                              1000,  0,       false
+  [forced(many) '; ulimit -s unlimited'],                            1000,  0,       false
+  [forced(many) '; ulimit -v 2000000; ' procLimit],                  1000,  0,       root
+};
+% The reference: the first row, run twice (the faster counts).
+[ref, line] = row(octave, settings{1, 1}, child(settings{1, 2}, settings{1, 3}), settings{1, 4});
+[ref2, ~] = row(octave, settings{1, 1}, child(settings{1, 2}, settings{1, 3}), settings{1, 4});
+ref = min(ref, ref2);
+printf('%s\n', line);
+[ref1500, line] = row(octave, forced(issue), child(1500, 0), false);
+printf('%s\n', line);
+% A row slower than five times the reference runs once more (the machine
+% is shared: a burst of other work can stall a team); results are never
+% given a second chance.
+for r = 2:rows(settings)
+  base = ref;
+  if settings{r, 2} == 1500, base = ref1500; end
+  for attempt = 1:2
+    [times, line] = row(octave, settings{r, 1}, child(settings{r, 2}, settings{r, 3}), settings{r, 4});
+    printf('%s\n', line);
+    if all(times <= 5 * base + 1), break; end
+  end
+  assert(all(times <= 5 * base + 1), 'under "%s" a call took %s s against %s s without the setting', ...
+         settings{r, 1}, mat2str(times, 3), mat2str(base, 3));
+end
