@@ -1,8 +1,9 @@
 // Symmetric eigen-decomposition kernels over the ILP64 LAPACK drivers.
 // Plain arrays only; each kernel makes exactly the solver calls described at
-// its declaration, with workspaces sized by the drivers' documented minimum
-// (no workspace query), and returns without looking at the solver's status
-// beyond handing it back.
+// its declaration, with workspaces of the lengths given here (the drivers'
+// documented minimum, or their optimum where the minimum would make the
+// reduction to tridiagonal form run unblocked or with narrow blocks), and
+// returns without looking at the solver's status beyond handing it back.
 #ifndef SPECTRUM_SYM_EIGEN_H
 #define SPECTRUM_SYM_EIGEN_H
 
@@ -27,7 +28,13 @@ lapack_int sym_eigen_all_work_length(lapack_int n, char jobz);
 lapack_int sym_eigen_all_iwork_length(lapack_int n, char jobz);
 
 // dsyevx's workspaces for order n: real, integer, and the failure list.
-constexpr lapack_int dsyevx_work_length(lapack_int n) { return 8 * n; }
+// The real one is the driver's optimum (a workspace query, no computation:
+// n times dsytrd's or dormtr's block size plus 3n, about 35n with
+// OpenBLAS), never below the documented minimum 8n. With the minimum, the
+// reduction and the back-transformation get 5n of it and run with blocks of
+// 5 columns instead of 32: at n = 2000 to 4000 the reduction took 1.7x as
+// long, most of the call.
+lapack_int dsyevx_work_length(lapack_int n);
 constexpr lapack_int dsyevx_iwork_length(lapack_int n) { return 5 * n; }
 constexpr lapack_int dsyevx_ifail_length(lapack_int n) { return n; }
 
