@@ -11,13 +11,15 @@
 //   blocks idle: forced 1 / own     (target: at least 4 for 3x3 and 30x30)
 // blockSpectrum's outputs of every configuration are compared bit for bit
 // with the one-thread run ("bits" column).
-//   spectrum_threads_bench [idle|load|both] [quick|blocks|select|all]
+//   spectrum_threads_bench [idle|load|both] [quick|blocks|select|all|peers]
 // quick (the default, a few minutes) leaves out n = 2000 and 4000, blocks
 // runs blockSpectrum only, select selectSpectrum only, all runs every case (about a quarter of an hour).
+// peers runs the cases of bench/spectrum_peers (the calls numpy and scipy
+// are timed on there) with the own choice and one thread only.
 // Prints Markdown tables.
 #include "arrays.h"
-#include "random_blocks.h"
 #include "lapack_threads.h"
+#include "random_blocks.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -34,6 +36,8 @@
 #include <string>
 #include <vector>
 
+extern "C" char* openblas_get_corename(void);
+
 namespace {
 
 using namespace testing_arrays;
@@ -46,7 +50,51 @@ struct Case {
     double single_estimate;  // seconds on one idle core, to choose repetitions
 };
 
+Case selectCase(std::size_t n, const std::string& what, double lower, double upper, double range) {
+    Case c{
+        "selectSpectrum n=" + std::to_string(n) + " (" + what + ")", "selectSpectrum", {}, 2e-10 * n * n * n};
+    c.inputs.push_back(full(n, n, randomBlocks(n, 1, 8)));
+    c.inputs.push_back(scalar(lower));
+    c.inputs.push_back(scalar(upper));
+    c.inputs.push_back(record({{"range", scalar(range)}, {"abstol", scalar(0)}}));
+    return c;
+}
+
+Case blockCase(std::size_t b, std::size_t count) {
+    Case c{"blockSpectrum " + std::to_string(count) + " x " + std::to_string(b) + "x" + std::to_string(b),
+           "blockSpectrum",
+           {},
+           count * lapack_threads::block_seconds(b, 'V')};
+    c.inputs.push_back(full(b, b * count, randomBlocks(b, count, 9)));
+    c.inputs.push_back(full(1, count, std::vector<double>(count, static_cast<double>(b))));
+    return c;
+}
+
+// The cases of bench/spectrum_peers: the same calls as its numpy and scipy
+// side (matrices of the same distribution, entries uniform in [-1, 1)).
+std::vector<Case> peerCases() {
+    std::vector<Case> out;
+    for (std::size_t n : {1000, 2000, 4000}) {
+        Case c{"fullSpectrum n=" + std::to_string(n), "fullSpectrum", {}, 2.5e-10 * n * n * n};
+        c.inputs.push_back(full(n, n, randomBlocks(n, 1, 7)));
+        out.push_back(std::move(c));
+    }
+    for (std::size_t n : {1000, 2000, 4000}) {
+        const double dn = static_cast<double>(n);
+        out.push_back(selectCase(n, "top n/10", dn - n / 10 + 1, dn, 3));
+        out.push_back(selectCase(n, "10 lowest", 1, 10, 3));
+        // About 5% of the spectrum: the semicircle of radius 2 sqrt(n / 3)
+        // holds 4x / (pi r) of its eigenvalues in [-x, x].
+        const double x = 0.05 * 3.14159265358979 / 4 * 2 * std::sqrt(dn / 3);
+        out.push_back(selectCase(n, "values in [-x, x], about 5%", -x, x, 2));
+    }
+    for (auto [b, count] : {std::pair<std::size_t, std::size_t>{3, 100000}, {10, 10000}, {100, 100}})
+        out.push_back(blockCase(b, count));
+    return out;
+}
+
 std::vector<Case> cases(const std::string& which) {
+    if (which == "peers") return peerCases();
     std::vector<Case> out;
     std::vector<std::size_t> orders = {100, 300, 1000, 2000, 4000};
     if (which == "quick") orders = {100, 300, 1000};
@@ -58,27 +106,13 @@ std::vector<Case> cases(const std::string& which) {
         c.inputs.push_back(full(n, n, randomBlocks(n, 1, 7)));
         out.push_back(std::move(c));
     }
-    for (std::size_t n : orders) {
-        // The largest tenth of the spectrum, by index.
-        Case c{
-            "selectSpectrum n=" + std::to_string(n) + " (top n/10)", "selectSpectrum", {}, 2e-10 * n * n * n};
-        c.inputs.push_back(full(n, n, randomBlocks(n, 1, 8)));
-        const std::size_t topFirst = n - n / 10 + 1;  // the index of the first of the top n/10
-        c.inputs.push_back(scalar(static_cast<double>(topFirst)));
-        c.inputs.push_back(scalar(static_cast<double>(n)));
-        c.inputs.push_back(record({{"range", scalar(3)}, {"abstol", scalar(0)}}));
-        out.push_back(std::move(c));
-    }
-    const std::pair<std::size_t, std::size_t> blocks[] = {{3, 100000}, {10, 10000}, {30, 1000}};
+    for (std::size_t n : orders)  // the largest tenth of the spectrum, by index
+        out.push_back(
+            selectCase(n, "top n/10", static_cast<double>(n - n / 10 + 1), static_cast<double>(n), 3));
+    const std::pair<std::size_t, std::size_t> blocks[] = {{3, 100000}, {10, 10000}, {30, 1000}, {100, 100}};
     for (auto [b, count] : blocks) {
         if (which == "select") break;
-        Case c{"blockSpectrum " + std::to_string(count) + " x " + std::to_string(b) + "x" + std::to_string(b),
-               "blockSpectrum",
-               {},
-               count * lapack_threads::block_seconds(b, 'V')};
-        c.inputs.push_back(full(b, b * count, randomBlocks(b, count, 9)));
-        c.inputs.push_back(full(1, count, std::vector<double>(count, static_cast<double>(b))));
-        out.push_back(std::move(c));
+        out.push_back(blockCase(b, count));
     }
     return out;
 }
@@ -127,6 +161,7 @@ bool same_bits(const standin::CallResult& a, const standin::CallResult& b) {
 void run(const char* mode, const std::string& which) {
     const int cores = lapack_threads::sample(false).cores;
     std::vector<int> counts = {0, 1, 2, 4, 8, cores};  // 0: the plug-in's own choice
+    if (which == "peers") counts = {0, 1};
     std::printf("\n### %s (%d cores in the affinity mask; load average %s)\n\n", mode, cores, [] {
         static char buf[64] = "?";
         if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
@@ -136,8 +171,11 @@ void run(const char* mode, const std::string& which) {
         }
         return buf;
     }());
-    std::printf("| case | own ms | 1 | 2 | 4 | 8 | %d | own/best | own/1 | 1/own | bits |\n", cores);
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| case | own ms |");
+    for (std::size_t i = 1; i < counts.size(); ++i) std::printf(" %d |", counts[i]);
+    std::printf(" own/best | own/1 | 1/own | bits |\n|---|---|");
+    for (std::size_t i = 1; i < counts.size(); ++i) std::printf("---|");
+    std::printf("---|---|---|---|\n");
     // A forced count that ran more than 8 times slower than one thread is
     // not run again for the larger cases of the same plug-in (shown as
     // "collapsed"): on a busy machine it only takes longer with the order.
@@ -205,6 +243,11 @@ int main(int argc, char** argv) {
     unsetenv("OMP_NUM_THREADS");
     unsetenv("GOTO_NUM_THREADS");
     std::printf("Times in ms, best of the repetitions; forced counts as columns.\n");
+    // The plug-ins link the same static library as this program, which reads
+    // the same environment (OPENBLAS_CORETYPE among it) to choose its kernels.
+    const char* coretype = std::getenv("OPENBLAS_CORETYPE");
+    std::printf("OpenBLAS core type: %s (OPENBLAS_CORETYPE %s)\n", openblas_get_corename(),
+                coretype ? coretype : "unset");
     if (mode == "idle" || mode == "both") run("idle", which);
     if (mode == "load" || mode == "both") {
         std::vector<pid_t> load = start_load(lapack_threads::sample(false).cores, 900);

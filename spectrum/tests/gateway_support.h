@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,6 +39,31 @@ inline void expectFullDouble(const mxArray* a, mwSize m, mwSize n) {
     EXPECT_EQ(mxGetM(a), m);
     EXPECT_EQ(mxGetN(a), n);
 }
+
+// Sets an environment variable for the scope (unsets it for nullptr).
+class Env {
+public:
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+    Env(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~Env() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
 
 }  // namespace gateway_support
 
