@@ -37,12 +37,14 @@ except ImportError:  # the report then says the thread count is not known
 
 
 def best(fn, reps):
-    t = float("inf")
+    """Best wall-clock seconds of reps calls, and the best CPU seconds of
+    the calling thread (which leave out the waits for a core)."""
+    t = c = float("inf")
     for _ in range(reps):
-        t0 = time.perf_counter()
+        t0, c0 = time.perf_counter(), time.thread_time()
         fn()
-        t = min(t, time.perf_counter() - t0)
-    return t
+        t, c = min(t, time.perf_counter() - t0), min(c, time.thread_time() - c0)
+    return t, c
 
 
 def busy():
@@ -90,10 +92,20 @@ def libraries():
                      for i in found)
 
 
-def limited(threads):
-    if threadpoolctl is None:
-        return None
-    return threadpoolctl.threadpool_limits(limits=threads)
+def timed(call, reps, one=True, default=True):
+    """best() of the call with the library held to one thread, then at its
+    default count (each only when asked for)."""
+    times = []
+    for threads, wanted in ((1, one), (None, default)):
+        if not wanted:
+            continue
+        limit = threadpoolctl.threadpool_limits(limits=threads) if threads and threadpoolctl else None
+        try:
+            times.append(best(call, reps))
+        finally:
+            if limit is not None:
+                limit.restore_original_limits()
+    return times
 
 
 def main():
@@ -117,15 +129,8 @@ def main():
         print("|---|---|---|")
         for name, call, estimate in cases(rng):
             reps = 1 if estimate > 5 else 3 if estimate > 0.5 else 7
-            times = []
-            for threads in (1, None):
-                limit = limited(threads) if threads else None
-                try:
-                    times.append(best(call, reps))
-                finally:
-                    if limit is not None:
-                        limit.unregister()
-            print(f"| {name} | {times[0] * 1e3:.2f} | {times[1] * 1e3:.2f} |", flush=True)
+            times = timed(call, reps)
+            print(f"| {name} | {times[0][0] * 1e3:.2f} | {times[1][0] * 1e3:.2f} |", flush=True)
     finally:
         for pid in children:
             os.kill(pid, signal.SIGKILL)

@@ -11,11 +11,12 @@
 //   blocks idle: forced 1 / own     (target: at least 4 for 3x3 and 30x30)
 // blockSpectrum's outputs of every configuration are compared bit for bit
 // with the one-thread run ("bits" column).
-//   spectrum_threads_bench [idle|load|both] [quick|blocks|select|all|peers]
+//   spectrum_threads_bench [idle|load|both] [quick|blocks|select|all|peers|case:<name>]
 // quick (the default, a few minutes) leaves out n = 2000 and 4000, blocks
 // runs blockSpectrum only, select selectSpectrum only, all runs every case (about a quarter of an hour).
 // peers runs the cases of bench/spectrum_peers (the calls numpy and scipy
-// are timed on there) with the own choice and one thread only.
+// are timed on there) with the own choice and one thread only, case:<name>
+// the one of them so named, printing its row alone.
 // Prints Markdown tables.
 #include "arrays.h"
 #include "lapack_threads.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -95,6 +97,13 @@ std::vector<Case> peerCases() {
 
 std::vector<Case> cases(const std::string& which) {
     if (which == "peers") return peerCases();
+    if (which.rfind("case:", 0) == 0) {  // one of them, by name
+        std::vector<Case> one;
+        for (Case& c : peerCases())
+            if (c.name == which.substr(5)) one.push_back(std::move(c));
+        if (one.empty()) std::fprintf(stderr, "no case named '%s'\n", which.substr(5).c_str()), std::exit(2);
+        return one;
+    }
     std::vector<Case> out;
     std::vector<std::size_t> orders = {100, 300, 1000, 2000, 4000};
     if (which == "quick") orders = {100, 300, 1000};
@@ -139,6 +148,12 @@ void stop_load(std::vector<pid_t>& pids) {
     pids.clear();
 }
 
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 void force(int threads) {
     if (threads == 0)
         unsetenv("MEXTOOLBOX_LAPACK_THREADS");
@@ -161,21 +176,24 @@ bool same_bits(const standin::CallResult& a, const standin::CallResult& b) {
 void run(const char* mode, const std::string& which) {
     const int cores = lapack_threads::sample(false).cores;
     std::vector<int> counts = {0, 1, 2, 4, 8, cores};  // 0: the plug-in's own choice
-    if (which == "peers") counts = {0, 1};
-    std::printf("\n### %s (%d cores in the affinity mask; load average %s)\n\n", mode, cores, [] {
-        static char buf[64] = "?";
-        if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-            if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
-            std::fclose(f);
-            buf[std::strcspn(buf, "\n")] = 0;
-        }
-        return buf;
-    }());
-    std::printf("| case | own ms |");
-    for (std::size_t i = 1; i < counts.size(); ++i) std::printf(" %d |", counts[i]);
-    std::printf(" own/best | own/1 | 1/own | bits |\n|---|---|");
-    for (std::size_t i = 1; i < counts.size(); ++i) std::printf("---|");
-    std::printf("---|---|---|---|\n");
+    const bool single = which.rfind("case:", 0) == 0;  // one row, no heading (bench/spectrum_peers)
+    if (which == "peers" || single) counts = {0, 1};
+    if (!single) {
+        std::printf("\n### %s (%d cores in the affinity mask; load average %s)\n\n", mode, cores, [] {
+            static char buf[64] = "?";
+            if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+                if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
+                std::fclose(f);
+                buf[std::strcspn(buf, "\n")] = 0;
+            }
+            return buf;
+        }());
+        std::printf("| case | own ms |");
+        for (std::size_t i = 1; i < counts.size(); ++i) std::printf(" %d |", counts[i]);
+        std::printf(" own/best | own/1 | 1/own | bits |\n|---|---|");
+        for (std::size_t i = 1; i < counts.size(); ++i) std::printf("---|");
+        std::printf("---|---|---|---|\n");
+    }
     // A forced count that ran more than 8 times slower than one thread is
     // not run again for the larger cases of the same plug-in (shown as
     // "collapsed"): on a busy machine it only takes longer with the order.
@@ -189,6 +207,7 @@ void run(const char* mode, const std::string& which) {
         const int nlhs = std::string(c.plugin) == "selectSpectrum" ? 3 : 2;
         const int reps = c.single_estimate > 5.0 ? 1 : c.single_estimate > 0.5 ? 3 : 7;
         std::vector<double> best(counts.size(), 1e300);
+        double one_cpu = 1e300;  // CPU time of the calling thread in the one-thread runs
         standin::CallResult reference;
         bool bits = true;
         for (int r = 0; r < reps; ++r) {
@@ -198,6 +217,7 @@ void run(const char* mode, const std::string& which) {
                 const std::size_t i = (j + r) % counts.size();
                 if (collapsed[i]) continue;
                 force(counts[i]);
+                const double cpu0 = thread_cpu_seconds();
                 const auto t0 = Clock::now();
                 standin::CallResult res = p.call(nlhs, args);
                 const double t = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -206,6 +226,7 @@ void run(const char* mode, const std::string& which) {
                     std::exit(1);
                 }
                 best[i] = std::min(best[i], t);
+                if (counts[i] == 1) one_cpu = std::min(one_cpu, thread_cpu_seconds() - cpu0);
                 if (std::string(c.plugin) == "blockSpectrum") {
                     if (counts[i] == 1 && r == 0)
                         reference = std::move(res);
@@ -230,6 +251,9 @@ void run(const char* mode, const std::string& which) {
         }
         std::printf(" %.2f | %.2f | %.2f | %s |\n", own / forced_best, own / best[1], best[1] / own,
                     std::string(c.plugin) == "blockSpectrum" ? (bits ? "same" : "DIFFER") : "");
+        // bench/spectrum_peers also compares the one-thread runs' CPU time,
+        // which leaves out the waits for a core on a busy machine.
+        if (single) std::printf("one-thread CPU ms: %.2f\n", one_cpu * 1e3);
         std::fflush(stdout);
     }
 }
@@ -242,7 +266,8 @@ int main(int argc, char** argv) {
     unsetenv("OPENBLAS_NUM_THREADS");
     unsetenv("OMP_NUM_THREADS");
     unsetenv("GOTO_NUM_THREADS");
-    std::printf("Times in ms, best of the repetitions; forced counts as columns.\n");
+    if (which.rfind("case:", 0) != 0)
+        std::printf("Times in ms, best of the repetitions; forced counts as columns.\n");
     // The plug-ins link the same static library as this program, which reads
     // the same environment (OPENBLAS_CORETYPE among it) to choose its kernels.
     const char* coretype = std::getenv("OPENBLAS_CORETYPE");
