@@ -50,7 +50,7 @@
 %     eigenvectors, at most 8*(34*b + 2) with eigenvalues only. The largest
 %     blocks, when they are few, are all solved by the first thread, so one
 %     large block among small ones costs one large workspace.
-
+%
 %   Errors
 %     spectrumOf: requires at most 3 input arguments.
 %     spectrumOf: requires at most 2 output argument.

@@ -47,19 +47,22 @@ public:
     Env& operator=(const Env&) = delete;
     Env(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        set(name, value);
+    }
+    ~Env() { set(name_, had_ ? old_.c_str() : nullptr); }
+
+private:
+    static void set(const char* name, const char* value) {
+#if defined(_WIN32)
+        _putenv_s(name, value ? value : "");  // an empty value removes it
+#else
         if (value)
             setenv(name, value, 1);
         else
             unsetenv(name);
-    }
-    ~Env() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
+#endif
     }
 
-private:
     const char* name_;
     std::string old_;
     bool had_ = false;
