@@ -83,7 +83,8 @@ std::vector<Case> peerCases() {
     }
     for (std::size_t n : {1000, 2000, 4000}) {
         const double dn = static_cast<double>(n);
-        out.push_back(selectCase(n, "top n/10", dn - n / 10 + 1, dn, 3));
+        const std::size_t top_first = n - n / 10 + 1;  // the first index of the top n/10
+        out.push_back(selectCase(n, "top n/10", static_cast<double>(top_first), dn, 3));
         out.push_back(selectCase(n, "10 lowest", 1, 10, 3));
         // About 5% of the spectrum: the semicircle of radius 2 sqrt(n / 3)
         // holds 4x / (pi r) of its eigenvalues in [-x, x].
@@ -115,9 +116,10 @@ std::vector<Case> cases(const std::string& which) {
         c.inputs.push_back(full(n, n, randomBlocks(n, 1, 7)));
         out.push_back(std::move(c));
     }
-    for (std::size_t n : orders)  // the largest tenth of the spectrum, by index
-        out.push_back(
-            selectCase(n, "top n/10", static_cast<double>(n - n / 10 + 1), static_cast<double>(n), 3));
+    for (std::size_t n : orders) {  // the largest tenth of the spectrum, by index
+        const std::size_t top_first = n - n / 10 + 1;
+        out.push_back(selectCase(n, "top n/10", static_cast<double>(top_first), static_cast<double>(n), 3));
+    }
     const std::pair<std::size_t, std::size_t> blocks[] = {{3, 100000}, {10, 10000}, {30, 1000}, {100, 100}};
     for (auto [b, count] : blocks) {
         if (which == "select") break;

@@ -22,11 +22,11 @@ namespace spectrum {
 // below a few huge pages, or on other systems.
 inline void prefer_huge_pages(void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+    constexpr std::size_t huge = std::size_t{1} << 21;
     if (!p || bytes < 4 * huge) return;
-    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(p) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(huge - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    const std::size_t skip = (huge - reinterpret_cast<std::uintptr_t>(p) % huge) % huge;
+    const std::size_t length = (bytes - skip) & ~(huge - 1);
+    if (length > 0) madvise(static_cast<char*>(p) + skip, length, MADV_HUGEPAGE);
 #else
     (void)p;
     (void)bytes;

@@ -5,6 +5,7 @@
 #include "gateway_support.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -226,8 +227,8 @@ TEST(SpectrumBlockGateway, MemoryGuardCountsTheWorkspacesOfEveryWorker) {
     std::vector<std::size_t> mixed(400, 10);
     mixed.insert(mixed.begin() + 200, 40);
     const std::vector<Case> cases = {
-        {"one of 40 among 400 of 10", mixed, 8 * (41600 + 4040 + (3441 + 3 * 261) + (203 + 3 * 53))},
-        {"one block of 300",          {300}, 8 * (90000 + 300 + 181801 + 1503)},
+        {"one of 40 among 400 of 10", mixed, std::uint64_t{8} * (41600 + 4040 + (3441 + 3 * 261) + (203 + 3 * 53))},
+        {"one block of 300",          {300}, std::uint64_t{8} * (90000 + 300 + 181801 + 1503)},
     };
     Env cap("OPENBLAS_NUM_THREADS", nullptr);
     Env omp("OMP_NUM_THREADS", nullptr);

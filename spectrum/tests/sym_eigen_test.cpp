@@ -257,6 +257,7 @@ TEST(SpectrumKernelBlocks, AFailingBlockDoesNotStopTheLoop) {
 // that the first worker keeps and runs of small ones.
 TEST(SpectrumKernelBlocks, EachBlockGetsTheBitsOfItsOwnDecomposition) {
     std::vector<double> sizes;
+    sizes.reserve(303);
     for (int k = 0; k < 300; ++k) sizes.push_back((k * 7) % 41);
     sizes.insert(sizes.begin() + 50, 150);
     sizes.push_back(60);
