@@ -97,15 +97,15 @@ function(mex_plugin_from_table name)
 endfunction()
 
 # mex_gtest(<target> SOURCES <files> [LIBRARIES <libs>] [PLUGINS <plugin names>]
-#           [FUNCTIONS <toolbox functions>])
+#           [FUNCTIONS <toolbox functions>] [TIMEOUT <seconds>])
 #
 # A GoogleTest executable. With PLUGINS it is a gateway test: it links the
 # stand-in host, finds the plug-ins in build/mex and is built after them.
 # FUNCTIONS names the toolbox functions its tests cover; they prefix every
 # CTest name (flowPartition.<Suite>.<Test>), so `ctest -R <function>` runs
-# every test of a function.
+# every test of a function. TIMEOUT bounds each of its tests (CTest's TIMEOUT).
 function(mex_gtest target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;PLUGINS;FUNCTIONS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBRARIES;PLUGINS;FUNCTIONS" ${ARGN})
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gtest_main)
   if(T_PLUGINS)
@@ -120,7 +120,11 @@ function(mex_gtest target)
   foreach(f ${T_FUNCTIONS})
     string(APPEND prefix "${f}.")
   endforeach()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}")
+  set(properties "")
+  if(T_TIMEOUT)
+    set(properties PROPERTIES TIMEOUT ${T_TIMEOUT})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}" ${properties})
 endfunction()
 
 # octave_test(<name> <script.m>): runs the script in octave-cli with the
