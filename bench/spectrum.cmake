@@ -12,3 +12,9 @@ mex_benchmark(spectrum_threads_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/spectrum_threads_bench.cpp
   LIBRARIES spectrum_kernels
   PLUGINS fullSpectrum selectSpectrum blockSpectrum)
+
+# selectSpectrum's phases (dsytrd, dstebz, dstein, dormtr) with the old and
+# the new workspace, on 4 KB and huge pages; bench/spectrum_phases.py times
+# the same phases of numpy's library.
+add_executable(spectrum_phases ${CMAKE_CURRENT_SOURCE_DIR}/spectrum_phases.cpp)
+target_link_libraries(spectrum_phases PRIVATE spectrum_kernels)

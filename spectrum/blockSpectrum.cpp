@@ -83,11 +83,10 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         mexErrMsgTxt("spectrumOf: matrix must not contain NaN or Inf.");
 
     // ---- everything below must fit: both outputs (or the eigenvalues'
-    // scratch) and the workspaces for the largest block
+    // scratch) and the workspaces of every worker the plan starts
     const std::uint64_t total = static_cast<std::uint64_t>(totals.order);
     const spectrum::BlockPlan plan = spectrum::sym_eigen_blocks_plan(mxGetPr(sizes), mexapi::numel(sizes),
                                                                      jobz);
-    const std::size_t workers = static_cast<std::size_t>(plan.workers);
     {
         mexapi::MemoryNeed need;
         need.output(count, sizeof(double));
@@ -116,12 +115,15 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
     double* w = mexapi::eigenvalueStore(values, total);
 
-    // ---- one pair of workspaces per worker, sized for the largest block
-    double* work = static_cast<double*>(mxCalloc(workers * plan.lwork, sizeof(double)));
-    lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(workers * plan.liwork, sizeof(lapack_int)));
+    // ---- the workers' workspaces: the first sized for the largest block,
+    // the others for the largest each can get
+    double* work = static_cast<double*>(
+        mxCalloc(spectrum::sym_eigen_blocks_work_length(plan), sizeof(double)));
+    lapack_int* iwork = static_cast<lapack_int*>(
+        mxCalloc(spectrum::sym_eigen_blocks_iwork_length(plan), sizeof(lapack_int)));
     std::memcpy(mxGetPr(vectors), mxGetPr(packed), count * sizeof(double));
-    spectrum::sym_eigen_blocks(mxGetPr(sizes), mexapi::numel(sizes), jobz, mxGetPr(vectors), w, work,
-                               plan.lwork, iwork, plan.liwork, plan.workers);
+    spectrum::sym_eigen_blocks(mxGetPr(sizes), mexapi::numel(sizes), jobz, mxGetPr(vectors), w, plan, work,
+                               iwork);
     mxFree(iwork);
     mxFree(work);
     mexapi::releaseEigenvalues(values, w);

@@ -3,6 +3,7 @@
 // eigenvectors V, through dsyevd (sym_eigen_all).
 #include "arguments.h"
 #include "finite_input.h"
+#include "huge_pages.h"
 #include "lapack_threads.h"
 #include "memory_guard.h"
 #include "mexapi.h"
@@ -71,6 +72,9 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         double* w = mexapi::eigenvalueStore(D, n);
         double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
         lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(liwork, sizeof(lapack_int)));
+        // Pages the host has not touched yet (its zero-fill may have).
+        spectrum::prefer_huge_pages(mxGetPr(V), n * n * sizeof(double));
+        spectrum::prefer_huge_pages(work, static_cast<std::size_t>(lwork) * sizeof(double));
         std::memcpy(mxGetPr(V), mxGetPr(A), n * n * sizeof(double));
         spectrum::sym_eigen_all(order, jobz, mxGetPr(V), w, work, lwork, iwork, liwork);
         mxFree(iwork);

@@ -160,11 +160,24 @@ int for_order(Solver s, lapack_int n, const Machine& m) {
 
 // Blocks are solved single-threaded side by side; a worker pays for its
 // start (tens of microseconds) and its share of the scratch, so each one
-// gets at least about half a millisecond of work.
-int for_blocks(double estimated_seconds, const Machine& m) {
+// gets at least about half a millisecond of work, and no worker waits for
+// another. That is why, unlike the solver's own threads, the workers are not
+// held to the idle cores: a worker the scheduler leaves waiting delays only
+// its own run of blocks, which the others do not wait for, and the runs are
+// short (a sixteenth of a worker's share). Measured
+// (bench/spectrum_threads_bench.cpp, blocks; the README has the tables) on
+// the shared machine at load average 30, then under a busy loop per core on
+// top: 15 workers ran 10^5 blocks of 3x3, 10^4 of 10x10, 10^3 of 30x30 and
+// 100 of 100x100 4.5-5.2x faster than one, and under the busy loops still
+// 2.2-4.7x faster, where holding them to the idle cores gave one worker.
+int for_blocks(double estimated_seconds, std::size_t blocks, const Machine& m) {
     const double per_worker = 5e-4;
     const double want = estimated_seconds / per_worker;
-    return bounded(want >= 1024.0 ? 1024 : std::max(1, static_cast<int>(want)), m);
+    int k = want >= 1024.0 ? 1024 : std::max(1, static_cast<int>(want));
+    k = m.forced > 0 ? std::min(m.forced, m.cores * 4) : std::min(k, m.cores);
+    if (m.cap > 0) k = std::min(k, m.cap);
+    if (static_cast<double>(k) > static_cast<double>(blocks)) k = static_cast<int>(blocks);
+    return std::max(1, k);
 }
 
 // Single-thread dsyevd times measured on the same machine: about 1.5 us per

@@ -39,9 +39,11 @@ enum class Solver { dsyevd_vectors, dsyevd_values, dsyevx };
 // set, never above m.cores, and above m.idle only when forced.
 int for_order(Solver s, lapack_int n, const Machine& m);
 
-// Worker threads for blockSpectrum's loop over independent blocks, from the
-// estimated single-thread time of all blocks (see the .cpp). Same bounds.
-int for_blocks(double estimated_seconds, const Machine& m);
+// Worker threads for blockSpectrum's loop over `blocks` independent
+// non-empty blocks, from their estimated single-thread time (see the .cpp).
+// At least 1; never above `blocks`, m.cap or m.cores (4 m.cores when
+// forced); unlike for_order, not bounded by m.idle.
+int for_blocks(double estimated_seconds, std::size_t blocks, const Machine& m);
 
 // for_order on the machine now; the run queue is only read when the order
 // is large enough for threads to be considered at all.

@@ -4,6 +4,7 @@
 // (sym_eigen_select). Z and W keep their full size; m says how much is valid.
 #include "arguments.h"
 #include "finite_input.h"
+#include "huge_pages.h"
 #include "lapack_threads.h"
 #include "memory_guard.h"
 #include "mexapi.h"
@@ -71,6 +72,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     // ---- everything below must fit: Z, W (or its scratch), m, the copy of
     // A the solver destroys, and the three workspaces
+    const lapack_int lwork = spectrum::dsyevx_work_length(order);
     {
         mexapi::MemoryNeed need;
         need.output(mexapi::MemoryNeed::times(n, n), sizeof(double));
@@ -81,7 +83,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (nlhs >= 3) need.output(1, sizeof(double));
         if (n > 0)
             need.scratch(mexapi::MemoryNeed::times(n, n), sizeof(double))
-                .scratch(spectrum::dsyevx_work_length(order), sizeof(double))
+                .scratch(lwork, sizeof(double))
                 .scratch(spectrum::dsyevx_iwork_length(order), sizeof(lapack_int))
                 .scratch(spectrum::dsyevx_ifail_length(order), sizeof(lapack_int))
                 .scratch(lapack_threads::library_bytes(1), 1);  // the library's buffer, if not there yet
@@ -106,13 +108,13 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- decompose; the solver refuses order 0, whose outputs are already complete
     if (n == 0) return;
     double* w = mexapi::eigenvalueStore(W, n);
-    const lapack_int lwork = spectrum::dsyevx_work_length(order);
     double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
     lapack_int* iwork = static_cast<lapack_int*>(
         mxCalloc(spectrum::dsyevx_iwork_length(order), sizeof(lapack_int)));
     lapack_int* ifail = static_cast<lapack_int*>(
         mxCalloc(spectrum::dsyevx_ifail_length(order), sizeof(lapack_int)));
     double* a = static_cast<double*>(mxCalloc(n * n, sizeof(double)));
+    spectrum::prefer_huge_pages(a, n * n * sizeof(double));
     std::memcpy(a, mxGetPr(A), n * n * sizeof(double));
     lapack_int m = 0;
     spectrum::sym_eigen_select(order, range, vl, vu, il, iu, abstol, a, w, mxGetPr(Z), work, lwork, iwork,

@@ -33,21 +33,26 @@
 %
 %   Threads
 %     The blocks are solved side by side on several threads, each block by
-%     a single-threaded solver call with the same arguments whichever
-%     thread makes it, so the outputs are the same bit for bit for any
-%     number of threads. The number is chosen from the total work, the
-%     cores this process may run on (its affinity mask) and how many of
-%     them other work keeps busy at that moment; few or tiny blocks, or a
-%     fully busy machine, run on one thread. A count set in the environment
-%     variable OPENBLAS_NUM_THREADS (else OMP_NUM_THREADS) is an upper bound;
-%     OPENBLAS_NUM_THREADS=1 keeps the call on the calling thread. The
-%     threads exist only while the call runs.
+%     a single-threaded solver call with the workspace of its own order
+%     whichever thread makes it, so the outputs are the same bit for bit for
+%     any number of threads, and each block's are those fullSpectrum gives
+%     it alone. The number is chosen from the total work, the number of
+%     blocks (never more threads than non-empty blocks) and the cores this
+%     process may run on (its affinity mask); few or tiny blocks run on one
+%     thread. Other work on the machine does not lower the number: the
+%     threads share nothing, and on a busy machine they still finish sooner
+%     than one. A count set in the environment variable OPENBLAS_NUM_THREADS
+%     (else OMP_NUM_THREADS) is an upper bound; OPENBLAS_NUM_THREADS=1 keeps
+%     the call on the calling thread. The threads exist only while the call
+%     runs.
 %     Memory: each thread has its own pair of workspaces, sized for the
-%     largest block: 8*(2*b^2 + 11*b + 4) bytes per thread for the largest
-%     order b with eigenvectors; with eigenvalues only dsyevd's optimum
-%     for that job, 8*(min(34*b, 2*b^2 + 6*b + 1) + 1) bytes (about 272
-%     KB at b = 1000; 34 is 2 plus the solver's block size, 32 here), since
-%     its smaller minimum changes the eigenvalues' last bits.
+%     largest block it can get: 8*(2*b^2 + 11*b + 4) bytes for order b with
+%     eigenvectors; with eigenvalues only dsyevd's optimum for that job,
+%     8*(min(34*b, 2*b^2 + 6*b + 1) + 1) bytes (about 272 KB at b = 1000;
+%     34 is 2 plus the solver's block size, 32 here), since its smaller
+%     minimum changes the eigenvalues' last bits. The largest blocks, when
+%     they are few, are all solved by the first thread, so one large block
+%     among small ones costs one large workspace.
 %
 %   Errors
 %     spectrumOf: requires at most 3 input arguments.
@@ -66,11 +71,10 @@
 %         realmax and subnormal entries are fine)
 %     spectrumOf: the call needs 21.6 GB of memory but only 14.2 GB is available.
 %         (identifier MATLAB:blockSpectrum:outOfMemory; both outputs and the
-%         workspaces for the largest block, one pair per thread (Threads,
-%         Memory), do not fit in what is available now: the smallest of the
-%         machine's available memory, the process's address-space and data
-%         limits and its memory cgroup's limit; Octave's copy of each output
-%         counts too)
+%         workspaces of every thread (see Memory above) do not fit
+%         in what is available now: the smallest of the machine's available
+%         memory, the process's address-space and data limits and its
+%         memory cgroup's limit; Octave's copy of each output counts too)
 %
 %   Example
 %     blocks = [2 1, 3 0; 1 2, 0 5];            % two 2-by-2 blocks side by side

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -244,4 +245,42 @@ TEST(SpectrumBlockGateway, MemoryGuardCountsTheEigenvalueWorkspace) {
     EXPECT_TRUE(block_spectrum(2, {&packed, &sizes, &values}).ok());
     standin::useMachineMemory();
     forceWorkers(nullptr);
+// With workers forced, the guard counts every worker's workspaces: here one
+// pair for the block of 40 (the first worker's alone) and one for order 10
+// per other worker, 4 workers; one large block alone is one worker's, with
+// one pair, however many are forced.
+TEST(SpectrumBlockGateway, MemoryGuardCountsTheWorkspacesOfEveryWorker) {
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> orders;
+        std::uint64_t need;  // bytes: blocks, eigenvalues, workspaces, integer workspaces
+    };
+    std::vector<std::size_t> mixed(400, 10);
+    mixed.insert(mixed.begin() + 200, 40);
+    const std::vector<Case> cases = {
+        {"one of 40 among 400 of 10", mixed, std::uint64_t{8} * (41600 + 4040 + (3441 + 3 * 261) + (203 + 3 * 53))},
+        {"one block of 300",          {300}, std::uint64_t{8} * (90000 + 300 + 181801 + 1503)},
+    };
+    Env cap("OPENBLAS_NUM_THREADS", nullptr);
+    Env omp("OMP_NUM_THREADS", nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Packed p = packBlocks(c.orders, 3);
+        Array packed = full(1, p.data.size(), p.data);
+        Array sizes = row(std::vector<double>(c.orders.begin(), c.orders.end()));
+        for (const char* forced : {"4", "8"}) {
+            if (c.orders.size() > 1 && std::string(forced) == "8") continue;
+            Env workers("MEXTOOLBOX_LAPACK_THREADS", forced);
+            standin::setAvailableMemory(c.need - 1);
+            CallResult refused = block_spectrum(2, {&packed, &sizes});
+            EXPECT_EQ(refused.identifier, "MATLAB:blockSpectrum:outOfMemory");
+            EXPECT_TRUE(refused.outputs.empty());
+            EXPECT_EQ(refused.strayBlocks, 0u);
+            standin::setAvailableMemory(c.need);
+            CallResult r = block_spectrum(2, {&packed, &sizes});
+            ASSERT_TRUE(r.ok()) << r.message;
+            expectBlockPairs(p, mxGetPr(r.out(0)), mxGetPr(r.out(1)), true);
+        }
+    }
+    standin::useMachineMemory();
 }

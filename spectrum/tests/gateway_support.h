@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,6 +39,34 @@ inline void expectFullDouble(const mxArray* a, mwSize m, mwSize n) {
     EXPECT_EQ(mxGetM(a), m);
     EXPECT_EQ(mxGetN(a), n);
 }
+
+// Sets an environment variable for the scope (unsets it for nullptr).
+class Env {
+public:
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+    Env(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        set(name, value);
+    }
+    ~Env() { set(name_, had_ ? old_.c_str() : nullptr); }
+
+private:
+    static void set(const char* name, const char* value) {
+#if defined(_WIN32)
+        _putenv_s(name, value ? value : "");  // an empty value removes it
+#else
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+#endif
+    }
+
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
 
 }  // namespace gateway_support
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <initializer_list>
 
 namespace {
@@ -43,12 +44,20 @@ TEST(LapackThreadsRule, BoundsOfEveryChoice) {
     }
 }
 
-TEST(LapackThreadsRule, BlockWorkersFollowTheWork) {
-    EXPECT_EQ(lapack_threads::for_blocks(1e-4, machine(15, 15)), 1);   // too little to share
-    EXPECT_EQ(lapack_threads::for_blocks(10.0, machine(15, 15)), 15);
-    EXPECT_EQ(lapack_threads::for_blocks(10.0, machine(15, 0)), 1);
-    EXPECT_EQ(lapack_threads::for_blocks(10.0, machine(15, 15, 4)), 4);
-    EXPECT_EQ(lapack_threads::for_blocks(1e-4, machine(15, 15, 0, 8)), 8);
+TEST(LapackThreadsRule, BlockWorkersFollowTheWorkAndTheBlocks) {
+    const std::size_t many = 100000;
+    EXPECT_EQ(lapack_threads::for_blocks(1e-4, many, machine(15, 15)), 1);  // too little to share
+    EXPECT_EQ(lapack_threads::for_blocks(10.0, many, machine(15, 15)), 15);
+    // Workers share nothing: a busy machine still gets them.
+    EXPECT_EQ(lapack_threads::for_blocks(10.0, many, machine(15, 0)), 15);
+    EXPECT_EQ(lapack_threads::for_blocks(10.0, many, machine(2, 0)), 2);
+    EXPECT_EQ(lapack_threads::for_blocks(10.0, many, machine(15, 15, 4)), 4);
+    EXPECT_EQ(lapack_threads::for_blocks(1e-4, many, machine(15, 15, 0, 8)), 8);
+    EXPECT_EQ(lapack_threads::for_blocks(1e-4, many, machine(15, 15, 2, 8)), 2);
+    // Never more workers than blocks, forced or not.
+    EXPECT_EQ(lapack_threads::for_blocks(10.0, 3, machine(15, 15)), 3);
+    EXPECT_EQ(lapack_threads::for_blocks(10.0, 1, machine(15, 15, 0, 8)), 1);
+    EXPECT_EQ(lapack_threads::for_blocks(0.0, 0, machine(15, 15, 0, 8)), 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -194,13 +195,12 @@ Matrix pack(const std::vector<Matrix>& blocks, const std::vector<std::size_t>& o
     return packed;
 }
 
-void runBlocks(const std::vector<double>& sizes, char jobz, Matrix& a, std::vector<double>& w) {
-    std::size_t bmax = 0;
-    for (double s : sizes) bmax = std::max<std::size_t>(bmax, block_order(s));
-    std::vector<double> work(dsyevd_work_length(bmax));
-    std::vector<lapack_int> iwork(dsyevd_iwork_length(bmax));
-    sym_eigen_blocks(sizes.data(), sizes.size(), jobz, a.data(), w.data(), work.data(),
-                     work.size(), iwork.data(), iwork.size());
+void runBlocks(const std::vector<double>& sizes, char jobz, Matrix& a, std::vector<double>& w,
+               int workers = 1) {
+    const BlockPlan plan = sym_eigen_blocks_plan(sizes.data(), sizes.size(), jobz, workers);
+    std::vector<double> work(sym_eigen_blocks_work_length(plan));
+    std::vector<lapack_int> iwork(sym_eigen_blocks_iwork_length(plan));
+    sym_eigen_blocks(sizes.data(), sizes.size(), jobz, a.data(), w.data(), plan, work.data(), iwork.data());
 }
 
 }  // namespace
@@ -247,6 +247,90 @@ TEST(SpectrumKernelBlocks, AFailingBlockDoesNotStopTheLoop) {
     runBlocks({3, 4}, 'V', a, w);
     EXPECT_LT(residualRatio(good, 4, &a[9], &w[3], 4), kRatioBound);
     EXPECT_LT(orthonormalityRatio(&a[9], 4, 4), kRatioBound);
+}
+
+// Each block's vectors and values are, bit for bit, those of the block
+// decomposed alone with the workspaces of its own order (fullSpectrum's),
+// whatever the other blocks and however many workers share them: orders
+// below and above the solver's block sizes, where a larger workspace would
+// change the reduction's or the back-transformation's path, one large block
+// that the first worker keeps and runs of small ones.
+TEST(SpectrumKernelBlocks, EachBlockGetsTheBitsOfItsOwnDecomposition) {
+    std::vector<double> sizes;
+    sizes.reserve(303);
+    for (int k = 0; k < 300; ++k) sizes.push_back((k * 7) % 41);
+    sizes.insert(sizes.begin() + 50, 150);
+    sizes.push_back(60);
+    sizes.push_back(90);
+    std::vector<std::size_t> orders(sizes.begin(), sizes.end());
+    std::vector<Matrix> blocks;
+    for (std::size_t k = 0; k < orders.size(); ++k) blocks.push_back(randomSymmetric(orders[k], 40 + k));
+    const std::size_t total = std::accumulate(orders.begin(), orders.end(), std::size_t{0});
+    for (char jobz : {'V', 'N'}) {
+        Matrix alone_v;
+        std::vector<double> alone_w;
+        for (std::size_t k = 0; k < orders.size(); ++k) {
+            const std::size_t b = orders[k];
+            Matrix v = poisonLower(blocks[k], b);
+            std::vector<double> w(b);
+            if (b > 0) {
+                std::vector<double> work(block_work_length(b, jobz));
+                std::vector<lapack_int> iwork(block_iwork_length(b, jobz));
+                sym_eigen_all(b, jobz, v.data(), w.data(), work.data(), work.size(), iwork.data(), iwork.size());
+            }
+            alone_v.insert(alone_v.end(), v.begin(), v.end());
+            alone_w.insert(alone_w.end(), w.begin(), w.end());
+        }
+        for (int workers : {1, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << jobz << ", " << workers << " workers");
+            Matrix a = pack(blocks, orders);
+            std::vector<double> w(total, kNaN);
+            runBlocks(sizes, jobz, a, w, workers);
+            EXPECT_EQ(std::memcmp(w.data(), alone_w.data(), total * sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(a.data(), alone_v.data(), a.size() * sizeof(double)), 0);
+        }
+    }
+}
+
+// The plan: never more workers than blocks; a large block among small ones
+// is the first worker's, whose workspaces alone are sized for it; blocks of
+// one order, or two large ones, are everybody's.
+TEST(SpectrumKernelBlocks, PlanSizesEachWorkerForTheBlocksItCanGet) {
+    struct Case {
+        const char* what;
+        std::vector<double> sizes;
+        int asked;
+        int workers;
+        lapack_int largest, shared_largest;
+    };
+    std::vector<double> small(10000, 3), tens(64, 10), with_large = small, two_large = small;
+    with_large.insert(with_large.begin() + 500, 200);
+    two_large.insert(two_large.begin(), 200);
+    two_large.push_back(200);
+    const std::vector<Case> cases = {
+        {"one large block",          {300},      8, 1, 300, 300},
+        {"two blocks",               {60, 0, 60}, 8, 2, 60, 60},
+        {"no block",                 {0, 0},     8, 1, 0,   0},
+        {"blocks of one order",      tens,       4, 4, 10,  10},
+        {"one large among small",    with_large, 4, 4, 200, 3},
+        {"two large among small",    two_large,  4, 4, 200, 200},
+        {"one worker asked",         with_large, 1, 1, 200, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (char jobz : {'V', 'N'}) {
+            const BlockPlan p = sym_eigen_blocks_plan(c.sizes.data(), c.sizes.size(), jobz, c.asked);
+            EXPECT_EQ(p.workers, c.workers);
+            EXPECT_EQ(p.largest, c.largest);
+            EXPECT_EQ(p.shared_largest, c.shared_largest);
+            const std::size_t first = block_work_length(c.largest, jobz);
+            const std::size_t other = block_work_length(c.shared_largest, jobz);
+            EXPECT_EQ(sym_eigen_blocks_work_length(p), first + (c.workers - 1) * other);
+            const std::size_t ifirst = block_iwork_length(c.largest, jobz);
+            const std::size_t iother = block_iwork_length(c.shared_largest, jobz);
+            EXPECT_EQ(sym_eigen_blocks_iwork_length(p), ifirst + (c.workers - 1) * iother);
+        }
+    }
 }
 
 // Eigenvalues alone with the job's workspace (at least dsyevd's minimum

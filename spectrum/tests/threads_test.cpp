@@ -36,31 +36,6 @@ int threads_now() {
     return n;
 }
 
-// Sets an environment variable for the scope (unsets it for nullptr).
-class Env {
-public:
-    Env(const Env&) = delete;
-    Env& operator=(const Env&) = delete;
-    Env(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~Env() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 std::vector<double> packed(const std::vector<std::size_t>& orders, unsigned seed) {
     std::vector<double> data;
     for (std::size_t b : orders) {
