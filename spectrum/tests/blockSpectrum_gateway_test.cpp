@@ -216,27 +216,16 @@ TEST(SpectrumBlockGateway, MemoryGuardRefusesBeforeAnythingIsCreated) {
     standin::useMachineMemory();
 }
 
-// The worker count forced for the benchmarks' sake (MEXTOOLBOX_LAPACK_THREADS).
-void forceWorkers(const char* count) {
-#if defined(_WIN32)
-    _putenv_s("MEXTOOLBOX_LAPACK_THREADS", count ? count : "");
-#else
-    if (count)
-        setenv("MEXTOOLBOX_LAPACK_THREADS", count, 1);
-    else
-        unsetenv("MEXTOOLBOX_LAPACK_THREADS");
-#endif
-}
-
 // With eigenvalues only the workspace is dsyevd's optimum for that job, as
 // the help gives it: 8 (34b + 1) bytes for one block of order b = 100 (2b
 // plus the solver's block size, 32, times b, and one integer) on one worker,
 // beside V and e.
 TEST(SpectrumBlockGateway, MemoryGuardCountsTheEigenvalueWorkspace) {
-    forceWorkers("1");
+    Env workers("MEXTOOLBOX_LAPACK_THREADS", "1");
     const Packed p = packBlocks({100}, 11);
     Array packed = full(100, 100, p.data), sizes = row({100}), values = scalar(0);
     const std::uint64_t need = 10000 * 8 + 100 * 8 + (34 * 100 + 1) * 8;
+    ASSERT_TRUE(block_spectrum(2, {&packed, &sizes, &values}).ok());  // the library's buffer is there
     standin::setAvailableMemory(need - 1);
     CallResult refused = block_spectrum(2, {&packed, &sizes, &values});
     EXPECT_EQ(refused.identifier, "MATLAB:blockSpectrum:outOfMemory");
@@ -244,7 +233,8 @@ TEST(SpectrumBlockGateway, MemoryGuardCountsTheEigenvalueWorkspace) {
     standin::setAvailableMemory(need);
     EXPECT_TRUE(block_spectrum(2, {&packed, &sizes, &values}).ok());
     standin::useMachineMemory();
-    forceWorkers(nullptr);
+}
+
 // With workers forced, the guard counts every worker's workspaces: here one
 // pair for the block of 40 (the first worker's alone) and one for order 10
 // per other worker, 4 workers; one large block alone is one worker's, with
@@ -268,6 +258,13 @@ TEST(SpectrumBlockGateway, MemoryGuardCountsTheWorkspacesOfEveryWorker) {
         const Packed p = packBlocks(c.orders, 3);
         Array packed = full(1, p.data.size(), p.data);
         Array sizes = row(std::vector<double>(c.orders.begin(), c.orders.end()));
+        // The library's buffers (for up to 8 workers) are there, so that
+        // the need is the call's alone.
+        {
+            Env most("MEXTOOLBOX_LAPACK_THREADS", "8");
+            standin::useMachineMemory();
+            ASSERT_TRUE(block_spectrum(2, {&packed, &sizes}).ok());
+        }
         for (const char* forced : {"4", "8"}) {
             if (c.orders.size() > 1 && std::string(forced) == "8") continue;
             Env workers("MEXTOOLBOX_LAPACK_THREADS", forced);

@@ -185,9 +185,8 @@ TEST(SpectrumSelectGateway, NonFiniteToleranceAndMatrixAreRefused) {
     EXPECT_DOUBLE_EQ(mxGetPr(r.out(1))[0], 1e308);
 }
 
-// The memory guard counts Z, W, m, the copy of A and the three workspaces;
-// the real one is dsyevx's optimum, (block size 32 + 3) n with the linked
-// library.
+// The memory guard counts Z, W, m, the copy of A and the three workspaces
+// (the real one dsyevx's documented minimum, 8n).
 TEST(SpectrumSelectGateway, MemoryGuardRefusesBeforeAnythingIsCreated) {
     Array a = full(3, 3, {2, 1, 0, 1, 2, 1, 0, 1, 2}), one = scalar(1), two = scalar(2), all = options(1);
     const std::uint64_t need = 72 + 24 + 8 + 72 + 24 * 8 + 15 * 8 + 3 * 8;  // 512
@@ -195,7 +194,7 @@ TEST(SpectrumSelectGateway, MemoryGuardRefusesBeforeAnythingIsCreated) {
     standin::setAvailableMemory(need - 1);
     CallResult refused = select_spectrum(3, {&a, &one, &two, &all});
     EXPECT_EQ(refused.identifier, "MATLAB:selectSpectrum:outOfMemory");
-    EXPECT_EQ(refused.message, "windowSpectrum: the call needs 1.2 kB of memory but only 1.2 kB is available.");
+    EXPECT_EQ(refused.message, "windowSpectrum: the call needs 512 bytes of memory but only 511 bytes is available.");
     EXPECT_TRUE(refused.outputs.empty());
     EXPECT_EQ(refused.strayArrays, 0u);
     EXPECT_EQ(refused.strayBlocks, 0u);
