@@ -8,11 +8,7 @@
 % are asked for whatever the machine's load).
 
 names = {'fullSpectrum', 'selectSpectrum', 'blockSpectrum'};
-files = cellfun(@(n) file_in_loadpath([n '.mex']), names, 'UniformOutput', false);
-assert(all(cellfun(@ischar, files)), 'plug-ins not found on the path');
-dir = fileparts(files{1});
-octave = fullfile(OCTAVE_HOME, 'bin', 'octave-cli');
-if ~exist(octave, 'file'), octave = 'octave-cli'; end
+[dir, octave, cleanup] = plugins_for_child(names);  %#ok<ASGLU> (the copies live while it does)
 [status, ~] = system('command -v prlimit >/dev/null');
 assert(status == 0, 'prlimit (util-linux) is needed to limit the session');
 headrooms = [0 40 100 200 400];   % MB above the session's address space

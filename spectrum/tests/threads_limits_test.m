@@ -8,23 +8,10 @@
 % started (as root the limit does not apply, so the child then runs as
 % nobody through setpriv).
 
-names = {'fullSpectrum', 'selectSpectrum', 'blockSpectrum'};
-files = cellfun(@(n) file_in_loadpath([n '.mex']), names, 'UniformOutput', false);
-assert(all(cellfun(@ischar, files)), 'plug-ins not found on the path');
-dir = fileparts(files{1});
 % As root the second child runs as nobody, who may not read a build folder
 % below a private directory: the child loads copies from a readable folder.
-[status, out] = system('id -u');
-if status == 0 && str2double(out) == 0
-  shared = tempname();
-  mkdir(shared);
-  for k = 1:numel(files), copyfile(files{k}, shared); end
-  system(sprintf('chmod 755 "%s" && chmod 644 "%s"/*.mex', shared, shared));
-  dir = shared;
-  cleanup = onCleanup(@() system(sprintf('rm -rf "%s"', shared)));
-end
-octave = fullfile(OCTAVE_HOME, 'bin', 'octave-cli');
-if ~exist(octave, 'file'), octave = 'octave-cli'; end
+names = {'fullSpectrum', 'selectSpectrum', 'blockSpectrum'};
+[dir, octave, cleanup] = plugins_for_child(names);
 % The children start in an empty folder: a script lying in /tmp would shadow
 % a function they call.
 quiet = tempname();

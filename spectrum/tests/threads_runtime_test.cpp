@@ -22,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -80,15 +79,7 @@ constexpr bool kThreadSanitizer = false;
 constexpr bool kThreadSanitizer = false;
 #endif
 
-int threads_now() {
-    DIR* d = opendir("/proc/self/task");
-    if (!d) return 0;
-    int n = 0;
-    while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') ++n;
-    closedir(d);
-    return n;
-}
+int threads_now() { return lapack_threads::process_threads(); }
 
 // The threads of the process once those that have ended are gone from
 // /proc (a joined thread's entry can outlive the join by a moment).

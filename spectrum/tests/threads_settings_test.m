@@ -9,23 +9,12 @@
 % OMP_ADAPTIVE (the library then opens each region with its own count) a
 % hundred calls in a row must all be right.
 
-names = {'fullSpectrum', 'selectSpectrum', 'blockSpectrum'};
-files = cellfun(@(n) file_in_loadpath([n '.mex']), names, 'UniformOutput', false);
-assert(all(cellfun(@ischar, files)), 'plug-ins not found on the path');
-dir = fileparts(files{1});
-octave = fullfile(OCTAVE_HOME, 'bin', 'octave-cli');
-if ~exist(octave, 'file'), octave = 'octave-cli'; end
+% The process limit binds users other than root: as root that child runs as
+% nobody, who loads copies of the plug-ins from a folder it can read.
+[dir, octave, cleanup] = plugins_for_child({'fullSpectrum', 'selectSpectrum', 'blockSpectrum'});
 [status, out] = system('id -u');
 root = status == 0 && str2double(out) == 0;
 if root
-  % The process limit binds users other than root: that child runs as
-  % nobody, who loads copies of the plug-ins from a folder it can read.
-  shared = tempname();
-  mkdir(shared);
-  for k = 1:numel(files), copyfile(files{k}, shared); end
-  system(sprintf('chmod 755 "%s" && chmod 644 "%s"/*.mex', shared, shared));
-  dir = shared;
-  cleanup = onCleanup(@() system(sprintf('rm -rf "%s"', shared)));
   [hasSetpriv, ~] = system('command -v setpriv >/dev/null');
   assert(hasSetpriv == 0, 'setpriv is needed to run a child as a user that RLIMIT_NPROC applies to');
 end
