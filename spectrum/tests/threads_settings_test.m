@@ -21,7 +21,7 @@ end
 
 cores = nproc();
 many = 4;                 % the count forced in every row
-issue = min(8, max(4, cores));   % the rows of large teams
+large = min(8, max(4, cores));   % the rows of large teams
 
 % The child: fullSpectrum of order n, selectSpectrum's top hundred, blockSpectrum
 % of 2000 blocks 30x30, each timed and checked by its residuals (Octave's
@@ -92,9 +92,9 @@ procLimit = ['ulimit -u $(( $(find /proc/[0-9]*/task -mindepth 1 -maxdepth 1 -us
 settings = {
   % setting                                                         order  repeats  as nobody
   forced(many),                                                      1000,  0,       false
-  [forced(issue) '; export OMP_ADAPTIVE=1'],                         1500,  100,     false
-  [forced(issue) '; ulimit -s 500000; ulimit -v 4000000'],           1500,  0,       false
-  [forced(issue) '; ulimit -d 1500000'],                             1500,  0,       false
+  [forced(large) '; export OMP_ADAPTIVE=1'],                         1500,  100,     false
+  [forced(large) '; ulimit -s 500000; ulimit -v 4000000'],           1500,  0,       false
+  [forced(large) '; ulimit -d 1500000'],                             1500,  0,       false
   [forced(many) '; export OMP_DYNAMIC=true'],                        1000,  0,       false
   [forced(many) '; export OMP_WAIT_POLICY=PASSIVE'],                 1000,  0,       false
   [forced(many) '; export OMP_WAIT_POLICY=ACTIVE GOMP_SPINCOUNT=infinite'], 1000, 0, false
@@ -113,7 +113,7 @@ settings = {
 [ref2, ~] = row(octave, settings{1, 1}, child(settings{1, 2}, settings{1, 3}), settings{1, 4});
 ref = min(ref, ref2);
 printf('%s\n', line);
-[ref1500, line] = row(octave, forced(issue), child(1500, 0), false);
+[ref1500, line] = row(octave, forced(large), child(1500, 0), false);
 printf('%s\n', line);
 % A row slower than five times the reference runs once more (the machine
 % is shared: a burst of other work can stall a team); results are never
