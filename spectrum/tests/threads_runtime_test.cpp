@@ -19,6 +19,7 @@
 //     hanging;
 //   - under RLIMIT_DATA the team is smaller, and the library is told so.
 #include "lapack_threads.h"
+#include "thread_count.h"
 
 #include <gtest/gtest.h>
 
@@ -79,18 +80,9 @@ constexpr bool kThreadSanitizer = false;
 constexpr bool kThreadSanitizer = false;
 #endif
 
-int threads_now() { return lapack_threads::process_threads(); }
+using thread_count::threads_now;
+using thread_count::threads_settled;
 
-// The threads of the process once those that have ended are gone from
-// /proc (a joined thread's entry can outlive the join by a moment).
-int threads_settled(int expected) {
-    int n = threads_now();
-    for (int i = 0; i < 200 && n != expected; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        n = threads_now();
-    }
-    return n;
-}
 
 // What one region saw: per member number, how often fn ran as that member
 // (written by that member only, read by the caller after the region: any

@@ -9,8 +9,8 @@
 //   - no thread is left running after a call.
 #include "eigen_checks.h"
 #include "gateway_support.h"
+#include "thread_count.h"
 
-#include <dirent.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,15 +26,8 @@ using namespace testing_arrays;
 using namespace gateway_support;
 using namespace eigen_checks;
 
-int threads_now() {
-    DIR* d = opendir("/proc/self/task");
-    if (!d) return 0;
-    int n = 0;
-    while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.') ++n;
-    closedir(d);
-    return n;
-}
+using thread_count::threads_now;
+using thread_count::threads_settled;
 
 std::vector<double> packed(const std::vector<std::size_t>& orders, unsigned seed) {
     std::vector<double> data;
@@ -84,18 +77,6 @@ TEST(SpectrumThreads, BlocksSameBitsForEveryWorkerCount) {
     }
 }
 
-// The threads of the process once those that have ended are gone from /proc:
-// a joined thread's entry can outlive the join by a moment (the kernel wakes
-// the joiner before it removes the task), long enough under load to be
-// counted as a thread still running, or by the next sampler.
-int threads_settled(int expected) {
-    int n = threads_now();
-    for (int i = 0; i < 200 && n != expected; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        n = threads_now();
-    }
-    return n;
-}
 
 // The most threads seen while fn runs on this thread.
 template <class Fn>
