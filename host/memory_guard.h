@@ -286,14 +286,10 @@ inline void linuxAvailable(std::uint64_t& available) {
     using clock = std::chrono::steady_clock;
     static const CgroupLevels levels = findCgroupLevels();
     static bool limited[CgroupLevels::kMax] = {};
-    static clock::time_point lastLook;
-    static bool looked = false;
+    static clock::time_point lastLook{};  // the clock's epoch: never looked yet
     const clock::time_point now = clock::now();
-    const bool all = !looked || now - lastLook >= std::chrono::seconds(1);
-    if (all) {
-        lastLook = now;
-        looked = true;
-    }
+    const bool all = lastLook == clock::time_point{} || now - lastLook >= std::chrono::seconds(1);
+    if (all) lastLook = now;
     cgroupsAvailable(levels, all, limited, available);
 }
 #endif
