@@ -165,23 +165,33 @@ double entry(const matrix_view& m, std::uint64_t i, std::uint64_t j) {
     return k != e && *k == i ? m.pr[k - m.ir] : 0.0;
 }
 
-void build_boost(Graph& g, const matrix_view& m) {
-    g = Graph(m.n);
-    auto cap = boost::get(boost::edge_capacity, g);
-    auto rev = boost::get(boost::edge_reverse, g);
+// Each pair of neighbours once, as the peers' graphs take it: pair(i, j,
+// capacity of i -> j, capacity of j -> i or 0) for every stored positive
+// entry off the diagonal, the pair of (i, j) and (j, i) given with (j, i).
+template <class Pair>
+void for_each_arc_pair(const matrix_view& m, Pair pair) {
     for (std::uint64_t j = 0; j < m.n; ++j)
         for (std::uint64_t k = m.jc[j]; k < m.jc[j + 1]; ++k) {
             const std::uint64_t i = m.ir[k];
             if (!(m.pr[k] > 0) || i == j) continue;
             const double back = entry(m, j, i);
             if (i > j && back > 0) continue;  // the pair comes with (j, i)
-            const auto e = boost::add_edge(i, j, g).first;
-            const auto r = boost::add_edge(j, i, g).first;
-            cap[e] = m.pr[k];
-            cap[r] = back > 0 ? back : 0;
-            rev[e] = r;
-            rev[r] = e;
+            pair(i, j, m.pr[k], back > 0 ? back : 0.0);
         }
+}
+
+void build_boost(Graph& g, const matrix_view& m) {
+    g = Graph(m.n);
+    auto cap = boost::get(boost::edge_capacity, g);
+    auto rev = boost::get(boost::edge_reverse, g);
+    for_each_arc_pair(m, [&](std::uint64_t i, std::uint64_t j, double forward, double back) {
+        const auto e = boost::add_edge(i, j, g).first;
+        const auto r = boost::add_edge(j, i, g).first;
+        cap[e] = forward;
+        cap[r] = back;
+        rev[e] = r;
+        rev[r] = e;
+    });
 }
 
 // LEMON's graph: one arc pair per pair of neighbours, as for Boost.
@@ -190,18 +200,11 @@ using Lemon = lemon::SmartDigraph;
 void build_lemon(Lemon& g, Lemon::ArcMap<double>& cap, const matrix_view& m) {
     g.reserveNode(static_cast<int>(m.n));
     for (std::uint64_t v = 0; v < m.n; ++v) g.addNode();
-    for (std::uint64_t j = 0; j < m.n; ++j)
-        for (std::uint64_t k = m.jc[j]; k < m.jc[j + 1]; ++k) {
-            const std::uint64_t i = m.ir[k];
-            if (!(m.pr[k] > 0) || i == j) continue;
-            const double back = entry(m, j, i);
-            if (i > j && back > 0) continue;  // the pair comes with (j, i)
-            cap.set(g.addArc(g.nodeFromId(static_cast<int>(i)), g.nodeFromId(static_cast<int>(j))),
-                    m.pr[k]);
-            if (back > 0)
-                cap.set(g.addArc(g.nodeFromId(static_cast<int>(j)), g.nodeFromId(static_cast<int>(i))),
-                        back);
-        }
+    for_each_arc_pair(m, [&](std::uint64_t i, std::uint64_t j, double forward, double back) {
+        const auto from = g.nodeFromId(static_cast<int>(i)), to = g.nodeFromId(static_cast<int>(j));
+        cap.set(g.addArc(from, to), forward);
+        if (back > 0) cap.set(g.addArc(to, from), back);
+    });
 }
 
 enum class method {
@@ -369,7 +372,8 @@ bool peer_agrees(double peer, double call, bool whole) {
     return whole ? peer == call : std::abs(peer - call) <= 1e-9 * std::abs(call);
 }
 
-void compare(benchmark::State& state, const problem& p, const std::vector<method>& others, bool whole = true) {
+void compare(benchmark::State& state, const problem& p, const std::vector<method>& others,
+             bool whole = true) {
     const matrix_view m = view(p);
     const int methods = int(method::count);
     std::vector<double> total(methods, 0), build(methods, 0), peak(methods, 0);
