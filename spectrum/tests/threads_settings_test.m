@@ -7,7 +7,11 @@
 % call returns within a few times its time in a child without the setting,
 % with residuals below 1e-12 n, and the child exits at once. Under
 % OMP_ADAPTIVE (the library then opens each region with its own count) a
-% hundred calls in a row must all be right.
+% hundred calls in a row must all be right. In the rows that leave the
+% count to the rule, no call may run more threads than the child's own
+% processors: OMP_PROC_BIND makes the host's OpenMP runtime (Octave loads
+% libgomp) bind the session's thread to its first place, one core, and
+% a team of several threads there crawls.
 
 % The process limit binds users other than root: as root that child runs as
 % nobody, who loads copies of the plug-ins from a folder it can read.
@@ -32,7 +36,7 @@ large = min(8, max(4, cores));   % the rows of large teams
 % "name seconds error" per call, the worst error of the repeats, and
 % "exiting" with the time since it started.
 child = @(n, repeat) [ ...
-  'start = tic; addpath(''' dir '''); unsetenv(''OPENBLAS_NUM_THREADS'');' ...
+  'start = tic; addpath(''' dir '''); unsetenv(''OPENBLAS_NUM_THREADS''); printf(''processors %d\n'', nproc());' ...
   'if ~isempty(getenv(''ROW_OPENBLAS_NUM_THREADS'')), setenv(''OPENBLAS_NUM_THREADS'', getenv(''ROW_OPENBLAS_NUM_THREADS'')); end;' ...
   'rand(''seed'', 5); n = ' num2str(n) ';' ...
   'U = triu(rand(n) - 0.5); S = U + triu(U, 1)''; nS = norm(S, ''fro'');' ...
@@ -53,7 +57,7 @@ child = @(n, repeat) [ ...
 function [times, line] = row(octave, setting, code, as_nobody)
   prefix = '';
   if as_nobody, prefix = 'setpriv --reuid=nobody --regid=nogroup --clear-groups '; end
-  cmd = sprintf('bash -c ''export OPENBLAS_NUM_THREADS=1; %s; cd /tmp && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
+  cmd = sprintf('bash -c ''export OPENBLAS_NUM_THREADS=1 MEXTOOLBOX_LAPACK_TRACE=1; %s; cd /tmp && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
                 setting, prefix, octave, strrep(code, '''', '''\'''''));
   quiet = tempname();   % an empty folder: a script in /tmp would shadow a function
   mkdir(quiet);
@@ -76,6 +80,14 @@ function [times, line] = row(octave, setting, code, as_nobody)
     assert(~isempty(tok), 'under "%s" no line for %s:\n%s', setting, names{k}, out);
     times(k) = str2double(tok{1});
     assert(str2double(tok{2}) < 1e-12, 'under "%s" %s: error %s', setting, names{k}, tok{2});
+  end
+  % With the count left to the rule, the team stays within the child's processors.
+  if isempty(strfind(setting, 'MEXTOOLBOX_LAPACK_THREADS'))
+    procs = str2double(regexp(out, 'processors (\d+)', 'tokens', 'once'));
+    run = str2double([regexp(out, 'lapack threads: \d+ asked, (\d+) run', 'tokens'){:}, ...
+                      regexp(out, 'lapack threads: (\d+) block workers', 'tokens'){:}]);
+    assert(~isempty(run) && max(run) <= procs, ...
+           'under "%s" a call ran %d threads on %d processors:\n%s', setting, max([run 0]), procs, out);
   end
   rep = regexp(out, 'repeats (\S+)', 'tokens', 'once');
   assert(~isempty(rep) && str2double(rep{1}) < 1e-12, 'under "%s" the repeated calls: %s', setting, out);
@@ -100,7 +112,7 @@ settings = {
   [forced(many) '; export OMP_WAIT_POLICY=ACTIVE GOMP_SPINCOUNT=infinite'], 1000, 0, false
   [forced(many) '; export GOMP_SPINCOUNT=0'],                        1000,  0,       false
   [forced(many) '; export OMP_THREAD_LIMIT=2'],                      1000,  0,       false
-  [forced(many) '; export OMP_PROC_BIND=true OMP_PLACES=cores'],     1000,  0,       false
+  'export OMP_PROC_BIND=true OMP_PLACES=cores',                      1000,  0,       false
   [forced(many) '; export ROW_OPENBLAS_NUM_THREADS=3'],              1000,  0,       false
   [forced(many) '; export OMP_NUM_THREADS=4,2'],                     1000,  0,       false
   'export OMP_NUM_THREADS=3',                                        1000,  0,       false
