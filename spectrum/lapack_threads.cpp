@@ -78,7 +78,29 @@ int runnable_now() {
 #endif
 }
 
+// The processors online (at least `cores`, the affinity mask's).
+int online_cpus(int cores) {
+#if defined(__linux__)
+    const long c = sysconf(_SC_NPROCESSORS_ONLN);
+    if (c > cores) return static_cast<int>(c);
+#endif
+    return cores;
+}
+
+// Of `cores`, those not taken by `others` runnable tasks of other work, which
+// the run queue counts machine-wide: scaled to the share of the `online`
+// processors this process may use. At least 1.
+int idle_cores(int others, int cores, int online) {
+    const double busy = static_cast<double>(others) * cores / std::max(online, cores);
+    return std::max(1, cores - static_cast<int>(std::lround(busy)));
+}
+
+int (*g_run_queue)() = runnable_now;
+
 }  // namespace
+
+void read_run_queue_with(int (*reader)()) { g_run_queue = reader ? reader : runnable_now; }
+int run_queue() { return g_run_queue(); }
 
 Machine sample(bool load) {
     Machine m;
@@ -96,19 +118,10 @@ Machine sample(bool load) {
     int least = -1;
     for (int k = 0; load && k < 3; ++k) {
         if (k > 0) std::this_thread::sleep_for(std::chrono::microseconds(250));
-        const int r = runnable_now();
+        const int r = run_queue();
         if (r >= 0 && (least < 0 || r < least)) least = r;
     }
-    m.idle = m.cores;
-    if (least >= 1) {
-        int online = m.cores;
-#if defined(__linux__)
-        const long c = sysconf(_SC_NPROCESSORS_ONLN);
-        if (c > 0) online = static_cast<int>(c);
-#endif
-        const double busy = static_cast<double>(least - 1) * m.cores / std::max(online, m.cores);
-        m.idle = std::max(1, m.cores - static_cast<int>(std::lround(busy)));
-    }
+    m.idle = least >= 1 ? idle_cores(least - 1, m.cores, online_cpus(m.cores)) : m.cores;
     return m;
 }
 
@@ -373,6 +386,8 @@ public:
     }
 
     int size() const { return workers_ + 1; }
+    // Members not asleep now (working, or waiting awake for a region).
+    int awake() const { return workers_ - sleepers_.load(std::memory_order_relaxed); }
 
     // Runs r on members 0 .. r.size - 1 (r.size <= size()), the caller
     // being member 0; returns when all have finished.
@@ -470,6 +485,53 @@ private:
 
 Team g_team;
 
+// Following the load during a call. The count the rule chose was right for
+// the machine when the call began; other work that starts later (a build's
+// compilers, another session) takes cores from under the team, and every
+// region then waits for its slowest member: calls that got four to eight
+// threads in a lull of a parallel build took 3 to 9 times as long as on one
+// thread. So while a Scope of the rule's choosing lives, its thread looks at
+// the run queue again, at most every 2 ms, when the library asks for its
+// count (omp_get_max_threads, at the start of each of its calls), and sets
+// the nthreads value to the idle cores its last three looks agree on (the
+// least of them), at least 1 and at most the team: fewer as soon as cores
+// are taken, more only when three looks in a row see them free. It is as if
+// the program called omp_set_num_threads just before the library asked. A
+// region opened without a count then gets the largest count asked for or set
+// since the previous region (or, with neither in between, as many as that
+// region), never just the latest: the library splits its work by the count
+// it got and every item needs a member of its own, whatever was asked in
+// between. (Members beyond the items run the region with nothing to do.) A
+// forced count is left alone.
+struct FollowLoad {
+    int cores = 1, online = 1;
+    std::chrono::steady_clock::time_point last;
+    int looks[3] = {0, 0, 0};
+    int next = 0;
+    int fewest = 0, most = 0;  // the counts set, for the trace
+};
+FollowLoad g_follow;                   // used by the Scope's thread only
+thread_local bool tl_follows = false;  // this thread's Scope follows the load
+thread_local int tl_handed = 0;        // the most asked for or set since the last region
+thread_local int tl_last_region = 0;   // members of the last region without a count
+
+void follow_load() {
+    FollowLoad& f = g_follow;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - f.last < std::chrono::milliseconds(2)) return;
+    f.last = now;
+    const int running = lapack_threads::run_queue();
+    if (running < 1) return;
+    // The run queue counts this thread and the members that are awake.
+    const int others = std::max(0, running - 1 - g_team.awake());
+    f.looks[f.next] = lapack_threads::idle_cores(others, f.cores, f.online);
+    f.next = (f.next + 1) % 3;
+    const int count = std::max(1, std::min({f.looks[0], f.looks[1], f.looks[2], g_team.size()}));
+    g_nthreads.store(count, std::memory_order_relaxed);
+    f.fewest = std::min(f.fewest, count);
+    f.most = std::max(f.most, count);
+}
+
 void run_alone(void (*fn)(void*), void* data) {
     InRegion in(0, 1);
     fn(data);
@@ -479,10 +541,17 @@ void run_alone(void (*fn)(void*), void* data) {
 
 extern "C" {
 int omp_get_max_threads(void) {
-    return tl_level > 0 || tl_serial > 0 ? 1 : g_nthreads.load(std::memory_order_relaxed);
+    if (tl_level > 0 || tl_serial > 0) return 1;
+    if (!tl_follows) return g_nthreads.load(std::memory_order_relaxed);
+    follow_load();
+    const int n = g_nthreads.load(std::memory_order_relaxed);
+    tl_handed = std::max(tl_handed, n);
+    return n;
 }
 void omp_set_num_threads(int n) {
-    if (n >= 1) g_nthreads.store(std::min(n, kMaxTeam), std::memory_order_relaxed);
+    if (n < 1) return;
+    g_nthreads.store(std::min(n, kMaxTeam), std::memory_order_relaxed);
+    if (tl_follows) tl_handed = std::max(tl_handed, std::min(n, kMaxTeam));
 }
 int omp_in_parallel(void) { return tl_active > 0 || tl_serial > 0; }
 int omp_get_thread_num(void) { return tl_member; }
@@ -508,8 +577,15 @@ int omp_test_lock(void* lock) {
 
 void GOMP_parallel(void (*fn)(void*), void* data, unsigned num_threads, unsigned /*flags: binding*/) {
     if (tl_level > 0 || tl_serial > 0) return run_alone(fn, data);
-    const int want = num_threads != 0 ? static_cast<int>(std::min<unsigned>(num_threads, kMaxTeam))
-                                      : g_nthreads.load(std::memory_order_relaxed);
+    int want = num_threads != 0 ? static_cast<int>(std::min<unsigned>(num_threads, kMaxTeam))
+                                : g_nthreads.load(std::memory_order_relaxed);
+    if (tl_follows) {
+        if (num_threads == 0) {
+            want = tl_handed > 0 ? tl_handed : tl_last_region;
+            tl_last_region = want;
+        }
+        tl_handed = 0;
+    }
     if (want <= 1) return run_alone(fn, data);
     std::lock_guard<std::mutex> master(g_team.master());
     const int size = g_team.grow(want);
@@ -688,7 +764,7 @@ int fit_address_space(int threads) {
 
 namespace lapack_threads {
 
-Scope::Scope(int threads, lapack_int order) {
+Scope::Scope(int threads, lapack_int order, bool follow_load) {
     g_calls_started.store(true, std::memory_order_relaxed);
     const int asked = threads;
     threads = team_fits(std::max(1, std::min(threads, kMaxTeam)));
@@ -702,6 +778,19 @@ Scope::Scope(int threads, lapack_int order) {
     // both ways a release may read it.
     omp_set_num_threads(threads);
     openblas_set_num_threads(threads);
+    const Machine now = sample(false);
+    if (follow_load && threads > 1 && now.forced == 0) {
+        const int cores = now.cores;
+        g_follow = FollowLoad{};
+        g_follow.cores = cores;
+        g_follow.online = online_cpus(cores);
+        g_follow.last = std::chrono::steady_clock::now();
+        for (int& look : g_follow.looks) look = threads;
+        g_follow.fewest = g_follow.most = threads;
+        tl_follows = true;
+        tl_handed = 0;
+        tl_last_region = threads;
+    }
     // Now mapped: the buffers of the threads beyond the load's, and from
     // order 3 on (measured in each release) the caller's.
     library_mapped(threads - 1 + (order >= 3 ? 1 : 0));
@@ -710,6 +799,9 @@ Scope::Scope(int threads, lapack_int order) {
 }
 
 Scope::~Scope() {
+    if (tl_follows && g_follow.fewest != g_follow.most && std::getenv("MEXTOOLBOX_LAPACK_TRACE"))
+        std::fprintf(stderr, "lapack threads: followed the load, %d to %d\n", g_follow.fewest, g_follow.most);
+    tl_follows = false;
     omp_set_num_threads(1);
     openblas_set_num_threads(1);
     if (threads_ > 1) {
@@ -747,7 +839,7 @@ void SerialHere::called(lapack_int n) {
 namespace lapack_threads {
 std::uint64_t library_bytes(int /*threads*/) { return 0; }
 int fit_address_space(int threads) { return threads < 1 ? 1 : threads; }
-Scope::Scope(int threads, lapack_int /*order*/) : threads_(threads < 1 ? 1 : threads) {}
+Scope::Scope(int threads, lapack_int /*order*/, bool /*follow_load*/) : threads_(threads < 1 ? 1 : threads) {}
 Scope::~Scope() = default;
 SerialHere::SerialHere() = default;
 SerialHere::~SerialHere() = default;

@@ -61,8 +61,10 @@ double block_seconds(lapack_int b, char jobz);
 class Scope {
 public:
     // `order`: the solver call's order (from 3 on, the library maps the
-    // buffer of its caller).
-    Scope(int threads, lapack_int order);
+    // buffer of its caller). With `follow_load` (the rule's counts, not a
+    // forced one), the count handed to the library follows the idle cores
+    // during the call, between 1 and threads() (lapack_threads.cpp says how).
+    Scope(int threads, lapack_int order, bool follow_load = false);
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
@@ -105,6 +107,13 @@ public:
 // Threads of this process now (Linux: entries of /proc/self/task; 0 where
 // that cannot be read). For tests and benchmarks.
 int process_threads();
+
+// Tasks runnable now, machine-wide, this thread included (Linux: the fourth
+// field of /proc/loadavg; -1 where it cannot be read), as the rule and a
+// team that follows the load read it. Tests hand in a reader of their own
+// (nullptr restores the system's).
+int run_queue();
+void read_run_queue_with(int (*reader)());
 
 }  // namespace lapack_threads
 

@@ -10,7 +10,8 @@ lapack_int sym_eigen_all(lapack_int n, char jobz, double* a, double* w, double* 
     lapack_int info = 0;
     using lapack_threads::Solver;
     lapack_threads::Scope threads(
-        lapack_threads::choose(jobz == 'V' ? Solver::dsyevd_vectors : Solver::dsyevd_values, n), n);
+        lapack_threads::choose(jobz == 'V' ? Solver::dsyevd_vectors : Solver::dsyevd_values, n), n,
+        /*follow_load=*/true);
     dsyevd_(&jobz, &uplo, &n, a, &lda, w, work, &lwork, iwork, &liwork, &info, 1, 1);
     return info;
 }

@@ -11,7 +11,8 @@ lapack_int sym_eigen_select(lapack_int n, char range, double vl, double vu, lapa
     const lapack_int lda = n;
     const lapack_int ldz = n;
     lapack_int info = 0;
-    lapack_threads::Scope threads(lapack_threads::choose(lapack_threads::Solver::dsyevx, n), n);
+    lapack_threads::Scope threads(lapack_threads::choose(lapack_threads::Solver::dsyevx, n), n,
+                                  /*follow_load=*/true);
     dsyevx_(&jobz, &range, &uplo, &n, a, &lda, &vl, &vu, &il, &iu, &abstol, m, w, z, &ldz, work, &lwork,
             iwork, ifail, &info, 1, 1, 1);
     return info;

@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +337,80 @@ TEST(TeamRuntime, EveryJobOfTheLibraryGetsAMemberWhicheverWayItTakesTheCount) {
     }
     g_forwards = false;
     g_told = 1;
+}
+
+// A run queue set by the test: 1 is this thread alone (every core idle),
+// kLoaded more tasks than any machine has cores.
+constexpr int kLoaded = 100000;
+std::atomic<int> g_queue{1};
+int test_queue() { return g_queue.load(); }
+
+// A library call that asks for its count first, as every release does at
+// the start of each call: `items` jobs from what omp_get_max_threads()
+// gives, bounded by the count told; 0.3.21 then forwards the count it takes
+// to omp_set_num_threads; under OMP_ADAPTIVE the region is opened with the
+// item count. `between` runs after the split, before the region (another
+// query of the library's, say).
+std::string asking_library_call(Release release, std::chrono::milliseconds timeout,
+                                const std::function<void()>& between = [] {}) {
+    Jobs j;
+    j.timeout = timeout;
+    j.items = std::min(omp_get_max_threads(), std::max(g_told, 1));
+    if (release == Release::forwards_counts_by_nthreads) omp_set_num_threads(j.items);
+    between();
+    const unsigned count = release == Release::keeps_count_opens_with_count ? static_cast<unsigned>(j.items) : 0;
+    GOMP_parallel(jobs_region, &j, count, 0);
+    std::string bad;
+    if (j.timed_out.load() != 0) bad += " " + std::to_string(j.timed_out.load()) + " jobs waited in vain;";
+    for (int i = 0; i < j.items; ++i)
+        if (j.ran[i].load() != 1) bad += " job " + std::to_string(i) + " ran " + std::to_string(j.ran[i].load()) + " times;";
+    return bad;
+}
+
+TEST(TeamRuntime, AFollowingTeamHandsOutFewerThreadsUnderLoadAndEveryJobKeepsAMember) {
+    lapack_threads::read_run_queue_with(test_queue);
+    const std::chrono::milliseconds timeout(kThreadSanitizer ? 10000 : 5000);
+    const auto look = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
+    const int cores = lapack_threads::sample(false).cores;
+    {
+        g_queue = 1;
+        lapack_threads::Scope scope(4, 100, /*follow_load=*/true);
+        ASSERT_EQ(scope.threads(), 4);
+        const int free_count = std::min(4, cores);
+        look();
+        EXPECT_EQ(omp_get_max_threads(), free_count) << "idle cores: the team (within the cores)";
+        g_queue = kLoaded;
+        look();
+        EXPECT_EQ(omp_get_max_threads(), 1) << "fewer as soon as the cores are taken";
+        g_queue = 1;
+        look();
+        EXPECT_EQ(omp_get_max_threads(), 1) << "one free look is not enough";
+        look();
+        EXPECT_EQ(omp_get_max_threads(), 1);
+        look();
+        EXPECT_EQ(omp_get_max_threads(), free_count) << "three free looks in a row";
+        // A region without a count gets the most handed out since the last one.
+        g_queue = kLoaded;
+        EXPECT_EQ(asking_library_call(Release::keeps_count_opens_without, timeout,
+                                      [&] { look(); EXPECT_EQ(omp_get_max_threads(), 1); }), "");
+    }
+    // Each release's way, with the load coming and going between and within calls.
+    for (Release release : {Release::forwards_counts_by_nthreads, Release::keeps_count_opens_without,
+                            Release::keeps_count_opens_with_count}) {
+        g_forwards = release == Release::forwards_counts_by_nthreads;
+        lapack_threads::Scope scope(4, 100, /*follow_load=*/true);
+        for (int call = 0; call < 60; ++call) {
+            g_queue = (call * 7) % 5 < 2 ? kLoaded : 1;
+            if (call % 3 != 0) look();
+            EXPECT_EQ(asking_library_call(release, timeout, [&] {
+                          if (call % 4 == 1) { g_queue = kLoaded + 1 - g_queue; look(); omp_get_max_threads(); }
+                      }), "") << "release kind " << static_cast<int>(release) << ", call " << call;
+        }
+    }
+    g_forwards = false;
+    g_told = 1;
+    g_queue = 1;
+    lapack_threads::read_run_queue_with(nullptr);
 }
 
 TEST(TeamRuntime, TheBarrierCatchesJobsSharingAMember) {
