@@ -156,11 +156,16 @@ double thread_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// A forced count, kept as it is whatever the load (the count is what is
+// measured); 0: the rule's own choice, which follows the load.
 void force(int threads) {
-    if (threads == 0)
+    if (threads == 0) {
         unsetenv("MEXTOOLBOX_LAPACK_THREADS");
-    else
+        unsetenv("MEXTOOLBOX_LAPACK_FOLLOW");
+    } else {
         setenv("MEXTOOLBOX_LAPACK_THREADS", std::to_string(threads).c_str(), 1);
+        setenv("MEXTOOLBOX_LAPACK_FOLLOW", "0", 1);
+    }
 }
 
 bool same_bits(const standin::CallResult& a, const standin::CallResult& b) {

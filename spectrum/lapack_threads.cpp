@@ -502,7 +502,11 @@ Team g_team;
 // region), never just the latest: the library splits its work by the count
 // it got and every item needs a member of its own, whatever was asked in
 // between. (Members beyond the items run the region with nothing to do.) A
-// forced count is left alone.
+// forced count (MEXTOOLBOX_LAPACK_THREADS) follows the load too: it sets the
+// team that is started, and on a busy machine a team of fixed size
+// collapses just the same (forced teams of 8 took 40 s and more for 0.3 s
+// of work under one busy loop per core); MEXTOOLBOX_LAPACK_FOLLOW=0 keeps
+// the count as it is, for benchmarks that measure exactly that.
 struct FollowLoad {
     int cores = 1, online = 1;
     std::chrono::steady_clock::time_point last;
@@ -779,7 +783,8 @@ Scope::Scope(int threads, lapack_int order, bool follow_load) {
     omp_set_num_threads(threads);
     openblas_set_num_threads(threads);
     const Machine now = sample(false);
-    if (follow_load && threads > 1 && now.forced == 0) {
+    const char* follow = std::getenv("MEXTOOLBOX_LAPACK_FOLLOW");
+    if (follow_load && threads > 1 && !(follow && std::strcmp(follow, "0") == 0)) {
         const int cores = now.cores;
         g_follow = FollowLoad{};
         g_follow.cores = cores;

@@ -61,9 +61,10 @@ double block_seconds(lapack_int b, char jobz);
 class Scope {
 public:
     // `order`: the solver call's order (from 3 on, the library maps the
-    // buffer of its caller). With `follow_load` (the rule's counts, not a
-    // forced one), the count handed to the library follows the idle cores
-    // during the call, between 1 and threads() (lapack_threads.cpp says how).
+    // buffer of its caller). With `follow_load` (unless
+    // MEXTOOLBOX_LAPACK_FOLLOW=0), the count handed to the library follows
+    // the idle cores during the call, between 1 and threads()
+    // (lapack_threads.cpp says how).
     Scope(int threads, lapack_int order, bool follow_load = false);
     ~Scope();
     Scope(const Scope&) = delete;

@@ -17,6 +17,10 @@
 //     member of its own. The barrier has a timeout, so a wrong count fails
 //     (shown by a region deliberately given too few members) instead of
 //     hanging;
+//   - a team that follows the load (a run queue the test sets) hands out
+//     fewer threads when the cores are taken and more after three free
+//     looks, and a library asking for its count at each call, with the load
+//     changing between and within calls, still gets a member for every job;
 //   - under RLIMIT_DATA the team is smaller, and the library is told so.
 #include "lapack_threads.h"
 #include "thread_count.h"
@@ -299,15 +303,10 @@ void jobs_region(void* p) {
 
 enum class Release { forwards_counts_by_nthreads, keeps_count_opens_without, keeps_count_opens_with_count };
 
-// One call of the library emulated by `release`: the count it splits by
-// (0.3.21: omp_get_max_threads(), which its forwarding made the told count;
-// later: the count it was told), then the region. Empty when every job ran
-// once on a member of its own.
-std::string library_call(Release release, std::chrono::milliseconds timeout) {
-    Jobs j;
-    j.timeout = timeout;
-    j.items = release == Release::forwards_counts_by_nthreads ? omp_get_max_threads() : g_told;
-    if (omp_in_parallel()) j.items = 1;
+// Runs j's jobs in one region (opened with the item count, as under
+// OMP_ADAPTIVE, or without one); empty when every job ran once on a member
+// of its own.
+std::string run_jobs(Jobs& j, Release release) {
     const unsigned count = release == Release::keeps_count_opens_with_count ? static_cast<unsigned>(j.items) : 0;
     GOMP_parallel(jobs_region, &j, count, 0);
     std::string bad;
@@ -320,6 +319,17 @@ std::string library_call(Release release, std::chrono::milliseconds timeout) {
     std::sort(owners.begin(), owners.end());
     if (std::adjacent_find(owners.begin(), owners.end()) != owners.end()) bad += " two jobs on one member;";
     return bad;
+}
+
+// One call of the library emulated by `release`: the count it splits by
+// (0.3.21: omp_get_max_threads(), which its forwarding made the told count;
+// later: the count it was told), then the region.
+std::string library_call(Release release, std::chrono::milliseconds timeout) {
+    Jobs j;
+    j.timeout = timeout;
+    j.items = release == Release::forwards_counts_by_nthreads ? omp_get_max_threads() : g_told;
+    if (omp_in_parallel()) j.items = 1;
+    return run_jobs(j, release);
 }
 
 TEST(TeamRuntime, EveryJobOfTheLibraryGetsAMemberWhicheverWayItTakesTheCount) {
@@ -358,13 +368,7 @@ std::string asking_library_call(Release release, std::chrono::milliseconds timeo
     j.items = std::min(omp_get_max_threads(), std::max(g_told, 1));
     if (release == Release::forwards_counts_by_nthreads) omp_set_num_threads(j.items);
     between();
-    const unsigned count = release == Release::keeps_count_opens_with_count ? static_cast<unsigned>(j.items) : 0;
-    GOMP_parallel(jobs_region, &j, count, 0);
-    std::string bad;
-    if (j.timed_out.load() != 0) bad += " " + std::to_string(j.timed_out.load()) + " jobs waited in vain;";
-    for (int i = 0; i < j.items; ++i)
-        if (j.ran[i].load() != 1) bad += " job " + std::to_string(i) + " ran " + std::to_string(j.ran[i].load()) + " times;";
-    return bad;
+    return run_jobs(j, release);
 }
 
 TEST(TeamRuntime, AFollowingTeamHandsOutFewerThreadsUnderLoadAndEveryJobKeepsAMember) {
