@@ -9,12 +9,7 @@
 % one waits for ever, and the child is then killed at 120 s.
 
 [dir, octave, cleanup] = plugins_for_child({'fullSpectrum', 'selectSpectrum'});  %#ok<ASGLU>
-[status, out] = system('id -u');
-root = status == 0 && str2double(out) == 0;
-if root
-  [hasSetpriv, ~] = system('command -v setpriv >/dev/null');
-  assert(hasSetpriv == 0, 'setpriv is needed to run a child as a user that RLIMIT_NPROC applies to');
-end
+[procLimit, limitedUser] = process_limit();
 cores = nproc();
 
 % Prints "cap K" before the calls under cap K, "name order cap seconds
@@ -35,19 +30,13 @@ child = @(orders) [ ...
   '  end;' ...
   'end; printf(''exiting\n'');'];
 
-user = 'nobody';
-if ~root, user = '$(id -u)'; end
-procLimit = ['ulimit -u $(( $(find /proc/[0-9]*/task -mindepth 1 -maxdepth 1 -user ' user ...
-             ' 2>/dev/null | wc -l) + 8 ))'];
-% setting, orders, as nobody
-limits = {'true', [400 1000 2000], false; procLimit, 2000, root};
+% setting, orders, the child's user
+limits = {'true', [400 1000 2000], ''; procLimit, 2000, limitedUser};
 for k = 1:rows(limits)
-  prefix = '';
-  if limits{k, 3}, prefix = 'setpriv --reuid=nobody --regid=nogroup --clear-groups '; end
   quiet = tempname();   % an empty folder: a script in /tmp would shadow a function
   mkdir(quiet);
   cmd = sprintf('bash -c ''export MEXTOOLBOX_LAPACK_TRACE=1; %s; cd %s && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
-                limits{k, 1}, quiet, prefix, octave, strrep(child(limits{k, 2}), '''', '''\'''''));
+                limits{k, 1}, quiet, limits{k, 3}, octave, strrep(child(limits{k, 2}), '''', '''\'''''));
   t0 = tic;
   [status, out] = system(cmd);
   wall = toc(t0);

@@ -33,27 +33,11 @@ child = [ ...
   'fullSpectrum([2 1; 1 2]); setenv(''CHILD_OK'', num2str(ok)); tic; clear all; printf(''clear all %.2f s\n'', toc);' ...
   'printf(''exiting\n''); exit(1 - str2double(getenv(''CHILD_OK'')));'];
 
-[status, out] = system('id -u');
-root = status == 0 && str2double(out) == 0;
-[hasSetpriv, ~] = system('command -v setpriv >/dev/null');
-% RLIMIT_NPROC counts every task of the user, the child's user (nobody, as
-% root) included: the limit is what that user runs now (ctest runs this test
-% alone, but other work on the machine may run as nobody too: a fixed limit
-% of 8 failed whenever it did) plus eight, which is what the child itself
-% needs without threads. (The kernel counts the user's tasks in every PID
-% namespace; /proc here shows this one's only, so two such runs of one user
-% in separate namespaces can trip each other.)
-user = 'nobody';
-if ~root, user = '$(id -u)'; end
-procLimit = ['ulimit -u $(( $(find /proc/[0-9]*/task -mindepth 1 -maxdepth 1 -user ' user ...
-             ' 2>/dev/null | wc -l) + 8 ))'];
+[procLimit, limitedUser] = process_limit();
 runs = {'ulimit -v 2000000', ['ulimit -v 2000000; ' procLimit]};
 for r = 1:numel(runs)
   prefix = '';
-  if r == 2 && root
-    assert(hasSetpriv == 0, 'setpriv is needed to run the child as a user that RLIMIT_NPROC applies to');
-    prefix = 'setpriv --reuid=nobody --regid=nogroup --clear-groups ';
-  end
+  if r == 2, prefix = limitedUser; end
   % The shell sets the limits, then the child runs under them; the whole
   % run, the exit included, must be over within the timeout.
   cmd = sprintf('bash -c ''%s; cd /tmp && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...

@@ -16,12 +16,7 @@
 % The process limit binds users other than root: as root that child runs as
 % nobody, who loads copies of the plug-ins from a folder it can read.
 [dir, octave, cleanup] = plugins_for_child({'fullSpectrum', 'selectSpectrum', 'blockSpectrum'});
-[status, out] = system('id -u');
-root = status == 0 && str2double(out) == 0;
-if root
-  [hasSetpriv, ~] = system('command -v setpriv >/dev/null');
-  assert(hasSetpriv == 0, 'setpriv is needed to run a child as a user that RLIMIT_NPROC applies to');
-end
+[procLimit, limitedUser] = process_limit();
 
 cores = nproc();
 many = 4;                 % the count forced in every row
@@ -54,9 +49,8 @@ child = @(n, repeat) [ ...
   'printf(''repeats %.3g\n'', worst); printf(''exiting %.3f\n'', toc(start));'];
 
 % Runs one row; returns the call times and the whole child's wall time.
-function [times, line] = row(octave, setting, code, as_nobody)
-  prefix = '';
-  if as_nobody, prefix = 'setpriv --reuid=nobody --regid=nogroup --clear-groups '; end
+% `prefix` runs the child as another user ('' for this one).
+function [times, line] = row(octave, setting, code, prefix)
   cmd = sprintf('bash -c ''export OPENBLAS_NUM_THREADS=1 MEXTOOLBOX_LAPACK_TRACE=1; %s; cd /tmp && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
                 setting, prefix, octave, strrep(code, '''', '''\'''''));
   quiet = tempname();   % an empty folder: a script in /tmp would shadow a function
@@ -95,37 +89,31 @@ function [times, line] = row(octave, setting, code, as_nobody)
 end
 
 forced = @(k) sprintf('export MEXTOOLBOX_LAPACK_THREADS=%d', k);
-% The user's processes now plus eight, as in the limits test (root's child
-% runs as nobody, whose tasks are counted likewise).
-user = 'nobody';
-if ~root, user = '$(id -u)'; end
-procLimit = ['ulimit -u $(( $(find /proc/[0-9]*/task -mindepth 1 -maxdepth 1 -user ' user ...
-             ' 2>/dev/null | wc -l) + 8 ))'];
 settings = {
-  % setting                                                         order  repeats  as nobody
-  forced(many),                                                      1000,  0,       false
-  [forced(large) '; export OMP_ADAPTIVE=1'],                         1500,  100,     false
-  [forced(large) '; ulimit -s 500000; ulimit -v 4000000'],           1500,  0,       false
-  [forced(large) '; ulimit -d 1500000'],                             1500,  0,       false
-  [forced(many) '; export OMP_DYNAMIC=true'],                        1000,  0,       false
-  [forced(many) '; export OMP_WAIT_POLICY=PASSIVE'],                 1000,  0,       false
-  [forced(many) '; export OMP_WAIT_POLICY=ACTIVE GOMP_SPINCOUNT=infinite'], 1000, 0, false
-  [forced(many) '; export GOMP_SPINCOUNT=0'],                        1000,  0,       false
-  [forced(many) '; export OMP_THREAD_LIMIT=2'],                      1000,  0,       false
-  'export OMP_PROC_BIND=true OMP_PLACES=cores',                      1000,  0,       false
-  [forced(many) '; export ROW_OPENBLAS_NUM_THREADS=3'],              1000,  0,       false
-  [forced(many) '; export OMP_NUM_THREADS=4,2'],                     1000,  0,       false
-  'export OMP_NUM_THREADS=3',                                        1000,  0,       false
-  [forced(many) '; ulimit -v 2000000'],                              1000,  0,       false
-  [forced(many) '; ulimit -s unlimited'],                            1000,  0,       false
-  [forced(many) '; ulimit -v 2000000; ' procLimit],                  1000,  0,       root
+  % setting                                                         order  repeats  child's user
+  forced(many),                                                      1000,  0,       ''
+  [forced(large) '; export OMP_ADAPTIVE=1'],                         1500,  100,     ''
+  [forced(large) '; ulimit -s 500000; ulimit -v 4000000'],           1500,  0,       ''
+  [forced(large) '; ulimit -d 1500000'],                             1500,  0,       ''
+  [forced(many) '; export OMP_DYNAMIC=true'],                        1000,  0,       ''
+  [forced(many) '; export OMP_WAIT_POLICY=PASSIVE'],                 1000,  0,       ''
+  [forced(many) '; export OMP_WAIT_POLICY=ACTIVE GOMP_SPINCOUNT=infinite'], 1000, 0, ''
+  [forced(many) '; export GOMP_SPINCOUNT=0'],                        1000,  0,       ''
+  [forced(many) '; export OMP_THREAD_LIMIT=2'],                      1000,  0,       ''
+  'export OMP_PROC_BIND=true OMP_PLACES=cores',                      1000,  0,       ''
+  [forced(many) '; export ROW_OPENBLAS_NUM_THREADS=3'],              1000,  0,       ''
+  [forced(many) '; export OMP_NUM_THREADS=4,2'],                     1000,  0,       ''
+  'export OMP_NUM_THREADS=3',                                        1000,  0,       ''
+  [forced(many) '; ulimit -v 2000000'],                              1000,  0,       ''
+  [forced(many) '; ulimit -s unlimited'],                            1000,  0,       ''
+  [forced(many) '; ulimit -v 2000000; ' procLimit],                  1000,  0,       limitedUser
 };
 % The reference: the first row, run twice (the faster counts).
 [ref, line] = row(octave, settings{1, 1}, child(settings{1, 2}, settings{1, 3}), settings{1, 4});
 [ref2, ~] = row(octave, settings{1, 1}, child(settings{1, 2}, settings{1, 3}), settings{1, 4});
 ref = min(ref, ref2);
 printf('%s\n', line);
-[ref1500, line] = row(octave, forced(large), child(1500, 0), false);
+[ref1500, line] = row(octave, forced(large), child(1500, 0), '');
 printf('%s\n', line);
 % A row slower than five times the reference runs once more (the machine
 % is shared: a burst of other work can stall a team); results are never
