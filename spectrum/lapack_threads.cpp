@@ -782,10 +782,9 @@ Scope::Scope(int threads, lapack_int order, bool follow_load) {
     // both ways a release may read it.
     omp_set_num_threads(threads);
     openblas_set_num_threads(threads);
-    const Machine now = sample(false);
     const char* follow = std::getenv("MEXTOOLBOX_LAPACK_FOLLOW");
     if (follow_load && threads > 1 && !(follow && std::strcmp(follow, "0") == 0)) {
-        const int cores = now.cores;
+        const int cores = sample(false).cores;
         g_follow = FollowLoad{};
         g_follow.cores = cores;
         g_follow.online = online_cpus(cores);
