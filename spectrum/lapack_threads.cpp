@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,112 @@ int affinity_cores() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
+// The whole of a small file ("" when it cannot be read).
+std::string file_text(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+        char buf[4096];
+        std::size_t got;
+        while ((got = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (std::size_t{1} << 20))
+            text.append(buf, got);
+        std::fclose(f);
+    }
+    return text;
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(sep, from);
+        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) return parts;
+        from = at + 1;
+    }
+}
+
+bool has_token(const std::string& list, const char* token) {
+    for (const std::string& t : split(list, ',')) {
+        if (t == token) return true;
+    }
+    return false;
+}
+
+// Processors' worth of one cgroup folder's quota (0: none or unreadable).
+double folder_quota(const std::string& folder, bool v2) {
+    double quota = 0, period = 0;
+    if (v2) {
+        // cpu.max: "max 100000" or "<quota> <period>", in microseconds
+        const std::string text = file_text(folder + "/cpu.max");
+        if (text.compare(0, 3, "max") == 0 || std::sscanf(text.c_str(), "%lf %lf", &quota, &period) != 2)
+            return 0;
+    } else {
+        // -1 in cpu.cfs_quota_us: none
+        if (std::sscanf(file_text(folder + "/cpu.cfs_quota_us").c_str(), "%lf", &quota) != 1 ||
+            std::sscanf(file_text(folder + "/cpu.cfs_period_us").c_str(), "%lf", &period) != 1)
+            return 0;
+    }
+    return quota > 0 && period > 0 ? quota / period : 0;
+}
+
+}  // namespace
+
+int quota_cores(const std::string& root) {
+#if defined(__linux__)
+    // Our cgroup, by hierarchy: "0::/path" (v2) or "N:cpu,cpuacct:/path" (v1).
+    std::string v2_path, v1_path;
+    bool v1_found = false, v2_found = false;
+    for (const std::string& line : split(file_text(root + "/proc/self/cgroup"), '\n')) {
+        const std::vector<std::string> f = split(line, ':');
+        if (f.size() < 3) continue;
+        const std::string path = line.substr(f[0].size() + f[1].size() + 2);
+        if (f[0] == "0" && f[1].empty()) {
+            v2_path = path;
+            v2_found = true;
+        } else if (has_token(f[1], "cpu")) {
+            v1_path = path;
+            v1_found = true;
+        }
+    }
+    // Where each hierarchy is mounted: "id parent dev root mountpoint opts
+    // [tags] - fstype source superopts". The cgroup of `root` is at the mount
+    // point; ours lies below it, or is out of sight (a namespace's outside).
+    double least = 0;
+    for (const std::string& line : split(file_text(root + "/proc/self/mountinfo"), '\n')) {
+        const std::vector<std::string> f = split(line, ' ');
+        std::size_t dash = 0;
+        while (dash < f.size() && f[dash] != "-") ++dash;
+        if (dash < 6 || dash + 1 >= f.size()) continue;
+        const std::string& type = f[dash + 1];
+        const bool v2 = type == "cgroup2" && v2_found;
+        const bool v1 = type == "cgroup" && v1_found && dash + 3 < f.size() && has_token(f[dash + 3], "cpu");
+        if (!v2 && !v1) continue;
+        const std::string& mount_root = f[3];
+        std::string path = v2 ? v2_path : v1_path;
+        if (mount_root != "/") {
+            if (path.compare(0, mount_root.size(), mount_root) != 0 ||
+                (path.size() > mount_root.size() && path[mount_root.size()] != '/'))
+                continue;
+            path = path.substr(mount_root.size());
+        }
+        // The quota of each folder from ours up to the mount point binds.
+        for (;;) {
+            const double q = folder_quota(root + f[4] + path, v2);
+            if (q > 0 && (least == 0 || q < least)) least = q;
+            const std::size_t slash = path.find_last_of('/');
+            if (slash == std::string::npos || path.size() <= 1) break;
+            path = slash == 0 ? std::string("/") : path.substr(0, slash);
+        }
+    }
+    return least > 0 ? std::max(1, static_cast<int>(least)) : 0;
+#else
+    (void)root;
+    return 0;
+#endif
+}
+
+namespace {
+
 // Tasks runnable now, machine-wide, from /proc/loadavg's fourth field
 // ("running/total"); -1 when it cannot be read. This count is instantaneous,
 // unlike the load averages beside it, which trail a change of load by a
@@ -102,9 +209,33 @@ int (*g_run_queue)() = runnable_now;
 void read_run_queue_with(int (*reader)()) { g_run_queue = reader ? reader : runnable_now; }
 int run_queue() { return g_run_queue(); }
 
+namespace {
+// quota_cores() of the machine, read again at most once a second (a call's
+// sample must not cost the reads of four files each time).
+int quota_now() {
+    static std::mutex mutex;
+    static std::chrono::steady_clock::time_point read_at;
+    static int cores = 0;
+    static bool read = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (!read || now - read_at > std::chrono::seconds(1)) {
+        cores = quota_cores();
+        read_at = now;
+        read = true;
+    }
+    return cores;
+}
+}  // namespace
+
 Machine sample(bool load) {
     Machine m;
     m.cores = affinity_cores();
+    // A CPU quota stops every thread of the process for the rest of its
+    // period once they have used it up, and a region waits for the members
+    // stopped: threads beyond the quota's processors lose (8 threads under a
+    // quota of one processor took 6 to 8 times one thread's time).
+    if (const int q = quota_now(); q > 0 && q < m.cores) m.cores = q;
     m.cap = env_count("OPENBLAS_NUM_THREADS");
     if (m.cap == 0) m.cap = env_count("GOTO_NUM_THREADS");
     if (m.cap == 0) m.cap = env_count("OMP_NUM_THREADS");
@@ -344,6 +475,12 @@ private:
     int member_, size_, active_;
 };
 
+// The caller's time in regions: its own share of their work, and its wait
+// for the other members after that share.
+struct Lag {
+    std::chrono::steady_clock::duration own{}, wait{};
+};
+
 struct Region {
     void (*fn)(void*) = nullptr;
     void* data = nullptr;
@@ -391,7 +528,11 @@ public:
 
     // Runs r on members 0 .. r.size - 1 (r.size <= size()), the caller
     // being member 0; returns when all have finished.
-    void run(const Region& r) {
+    // With `lag`, the caller adds the time of its own share and of its wait
+    // for the others after it.
+    void run(const Region& r, Lag* lag) {
+        using clock = std::chrono::steady_clock;
+        const clock::time_point start = lag ? clock::now() : clock::time_point{};
         pending_.store(r.size - 1, std::memory_order_relaxed);
         // Each member's region is written before its own go is bumped
         // (release), and read by it only after it has seen the bump
@@ -406,6 +547,7 @@ public:
             InRegion in(0, r.size);
             r.fn(r.data);
         }
+        const clock::time_point own_end = lag ? clock::now() : clock::time_point{};
         Backoff backoff;
         while (pending_.load(std::memory_order_acquire) != 0) {
             if (backoff.wait_more()) continue;
@@ -413,6 +555,10 @@ public:
             waiting_.store(true, std::memory_order_seq_cst);
             while (pending_.load(std::memory_order_seq_cst) != 0) done_.wait(lock);
             waiting_.store(false, std::memory_order_relaxed);
+        }
+        if (lag) {
+            lag->own += own_end - start;
+            lag->wait += clock::now() - own_end;
         }
     }
 
@@ -507,12 +653,34 @@ Team g_team;
 // collapses just the same (forced teams of 8 took 40 s and more for 0.3 s
 // of work under one busy loop per core); MEXTOOLBOX_LAPACK_FOLLOW=0 keeps
 // the count as it is, for benchmarks that measure exactly that.
+//
+// The run queue does not show every way a member can be kept from its core:
+// a hypervisor that takes the virtual processors from under the machine
+// (steal time), a CPU quota that stops the whole process for the rest of its
+// period once its threads have used it up. Only the regions show it: their
+// caller waits for members long after finishing its own share. On idle cores
+// that wait is a fraction of the share (a quarter on average at n = 2000 and
+// 8 threads, more than twice it in one look of 50, for a few milliseconds);
+// with one processor's quota, 8 threads waited 2.5 times their share over the
+// call and took 5 s for 2.5 s of work on one (steal did worse: 26-40 s for
+// 2.1-2.4 s). So a look that finds the caller has waited more than twice its
+// share, and more than 2 ms (far beyond the wake-up of a sleeping member),
+// halves the count. The count may come back after a hold of 20 ms; a look
+// that lags again within 100 ms of coming back doubles the hold, up to a
+// second, so that a machine that stays short of cores is probed a few times
+// a second at most.
 struct FollowLoad {
+    using clock = std::chrono::steady_clock;
     int cores = 1, online = 1;
-    std::chrono::steady_clock::time_point last;
+    clock::time_point last;
     int looks[3] = {0, 0, 0};
     int next = 0;
+    Lag window;              // regions since the last look
+    int lag_cap = kMaxTeam;  // the count the lag leaves
+    clock::duration hold{};  // how long a lowered lag_cap stays
+    clock::time_point held_until, raised_at;
     int fewest = 0, most = 0;  // the counts set, for the trace
+    int lowered = 0;           // times the lag lowered the count, for the trace
 };
 FollowLoad g_follow;                   // used by the Scope's thread only
 thread_local bool tl_follows = false;  // this thread's Scope follows the load
@@ -524,13 +692,29 @@ void follow_load() {
     const auto now = std::chrono::steady_clock::now();
     if (now - f.last < std::chrono::milliseconds(2)) return;
     f.last = now;
+    using std::chrono::milliseconds;
+    const Lag lag = f.window;
+    f.window = Lag{};
+    if (lag.wait > 2 * lag.own && lag.wait > milliseconds(2)) {
+        const int count = g_nthreads.load(std::memory_order_relaxed);
+        f.lag_cap = std::max(1, std::min<int>(count / 2, static_cast<int>(count * lag.own / lag.wait)));
+        const bool again = now - f.raised_at < milliseconds(250);
+        f.hold = again ? std::min<FollowLoad::clock::duration>(2 * f.hold, std::chrono::seconds(1))
+                       : milliseconds(20);
+        f.held_until = now + f.hold;
+        ++f.lowered;
+    } else if (f.lag_cap < g_team.size() && now >= f.held_until) {
+        f.lag_cap = g_team.size();
+        f.raised_at = now;
+    }
     const int running = lapack_threads::run_queue();
-    if (running < 1) return;
-    // The run queue counts this thread and the members that are awake.
-    const int others = std::max(0, running - 1 - g_team.awake());
-    f.looks[f.next] = lapack_threads::idle_cores(others, f.cores, f.online);
-    f.next = (f.next + 1) % 3;
-    const int count = std::max(1, std::min({f.looks[0], f.looks[1], f.looks[2], g_team.size()}));
+    if (running >= 1) {
+        // The run queue counts this thread and the members that are awake.
+        const int others = std::max(0, running - 1 - g_team.awake());
+        f.looks[f.next] = lapack_threads::idle_cores(others, f.cores, f.online);
+        f.next = (f.next + 1) % 3;
+    }
+    const int count = std::max(1, std::min({f.looks[0], f.looks[1], f.looks[2], f.lag_cap, g_team.size()}));
     g_nthreads.store(count, std::memory_order_relaxed);
     f.fewest = std::min(f.fewest, count);
     f.most = std::max(f.most, count);
@@ -594,7 +778,7 @@ void GOMP_parallel(void (*fn)(void*), void* data, unsigned num_threads, unsigned
     std::lock_guard<std::mutex> master(g_team.master());
     const int size = g_team.grow(want);
     if (size <= 1) return run_alone(fn, data);
-    g_team.run(Region{fn, data, std::min(want, size)});
+    g_team.run(Region{fn, data, std::min(want, size)}, tl_follows ? &g_follow.window : nullptr);
     if (!g_team.in_scope) g_team.stop();
 }
 }  // extern "C"
@@ -790,6 +974,7 @@ Scope::Scope(int threads, lapack_int order, bool follow_load) {
         g_follow.online = online_cpus(cores);
         g_follow.last = std::chrono::steady_clock::now();
         for (int& look : g_follow.looks) look = threads;
+        g_follow.lag_cap = threads;
         g_follow.fewest = g_follow.most = threads;
         tl_follows = true;
         tl_handed = 0;
@@ -804,7 +989,8 @@ Scope::Scope(int threads, lapack_int order, bool follow_load) {
 
 Scope::~Scope() {
     if (tl_follows && g_follow.fewest != g_follow.most && std::getenv("MEXTOOLBOX_LAPACK_TRACE"))
-        std::fprintf(stderr, "lapack threads: followed the load, %d to %d\n", g_follow.fewest, g_follow.most);
+        std::fprintf(stderr, "lapack threads: followed the load, %d to %d (%d lowered for lagging members)\n",
+                     g_follow.fewest, g_follow.most, g_follow.lowered);
     tl_follows = false;
     omp_set_num_threads(1);
     openblas_set_num_threads(1);

@@ -16,19 +16,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace lapack_threads {
 
 // What the rule looks at, read once per call.
 struct Machine {
-    int cores = 1;   // cores this process may run on (its affinity mask)
+    int cores = 1;   // cores this process may run on (its affinity mask, within its CPU quota)
     int idle = 1;    // of those, how many are not busy with other work now
     int cap = 0;     // the user's OPENBLAS_NUM_THREADS / OMP_NUM_THREADS; 0: none
     int forced = 0;  // MEXTOOLBOX_LAPACK_THREADS (benchmarks); 0: the rule decides
 };
 
-// The machine now: affinity mask, the user's settings and, with load, the
-// run queue (else idle = cores).
+// The machine now: affinity mask and CPU quota, the user's settings and,
+// with load, the run queue (else idle = cores).
 Machine sample(bool load = true);
 
 // The kind of solver call, for the size thresholds of the rule.
@@ -104,6 +105,13 @@ public:
     // no more once the threads that did so have ended their SerialHere).
     static void called(lapack_int n);
 };
+
+// The processors' worth of CPU time the quota of this process's cgroup
+// grants (cgroup v2's cpu.max, v1's cpu.cfs_quota_us over cpu.cfs_period_us;
+// the least along the path up to the hierarchy's root), rounded down and at
+// least 1; 0 without a quota or where it cannot be read. `root` is put before
+// each file's path (tests build a tree of their own).
+int quota_cores(const std::string& root = "");
 
 // Threads of this process now (Linux: entries of /proc/self/task; 0 where
 // that cannot be read). For tests and benchmarks.

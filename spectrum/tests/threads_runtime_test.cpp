@@ -21,6 +21,8 @@
 //     fewer threads when the cores are taken and more after three free
 //     looks, and a library asking for its count at each call, with the load
 //     changing between and within calls, still gets a member for every job;
+//   - it hands out one thread after regions whose members lag far behind
+//     the caller, and the count again after a hold;
 //   - under RLIMIT_DATA the team is smaller, and the library is told so.
 #include "lapack_threads.h"
 #include "thread_count.h"
@@ -414,6 +416,36 @@ TEST(TeamRuntime, AFollowingTeamHandsOutFewerThreadsUnderLoadAndEveryJobKeepsAMe
     g_forwards = false;
     g_told = 1;
     g_queue = 1;
+    lapack_threads::read_run_queue_with(nullptr);
+}
+
+// Members the scheduler does not run (steal time, a CPU quota) do not show
+// in the run queue; the regions' wait for them does. Here every member but
+// the caller sleeps 5 ms in each region.
+void lagging(void*) {
+    if (omp_get_thread_num() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST(TeamRuntime, AFollowingTeamHandsOutFewerThreadsWhileItsMembersLag) {
+    lapack_threads::read_run_queue_with(test_queue);
+    g_queue = 1;
+    const int free_count = std::min(4, lapack_threads::sample(false).cores);
+    if (free_count < 2) GTEST_SKIP() << "one core: no team to lower";
+    const auto look = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    {
+        lapack_threads::Scope scope(4, 100, /*follow_load=*/true);
+        look(3);
+        ASSERT_EQ(omp_get_max_threads(), free_count);
+        for (int round = 0; round < 2; ++round) {
+            GOMP_parallel(lagging, nullptr, 0, 0);
+            look(3);
+            EXPECT_EQ(omp_get_max_threads(), 1) << "round " << round << ": the caller waited for all but nothing";
+            // After the hold (20 ms, then 40 ms: the lag came back at once),
+            // the count comes back, and a region without a count gets it.
+            look(round == 0 ? 25 : 45);
+            EXPECT_EQ(omp_get_max_threads(), free_count) << "round " << round;
+        }
+    }
     lapack_threads::read_run_queue_with(nullptr);
 }
 
