@@ -661,14 +661,15 @@ Team g_team;
 // caller waits for members long after finishing its own share. On idle cores
 // that wait is a fraction of the share (a quarter on average at n = 2000 and
 // 8 threads, more than twice it in one look of 50, for a few milliseconds);
-// with one processor's quota, 8 threads waited 2.5 times their share over the
-// call and took 5 s for 2.5 s of work on one (steal did worse: 26-40 s for
-// 2.1-2.4 s). So a look that finds the caller has waited more than twice its
-// share, and more than 2 ms (far beyond the wake-up of a sleeping member),
-// halves the count. The count may come back after a hold of 20 ms; a look
-// that lags again within 100 ms of coming back doubles the hold, up to a
-// second, so that a machine that stays short of cores is probed a few times
-// a second at most.
+// with one processor's quota, 8 threads waited 3.6 times their share over the
+// call and took 10 s for 2.5 s of work on one (steal did worse: 26-40 s for
+// 2.1-2.4 s). So where two looks in a row find the caller has waited more
+// than twice its share, and more than 2 ms (far beyond the wake-up of a
+// sleeping member), the count is divided by the ratio of the wait to the
+// share over both (at least halved). It may come back after a hold of
+// 20 ms; lagging again within 250 ms of coming back (a quota's period is
+// 100 ms) doubles the hold, up to a second, so that a machine that stays
+// short of cores is probed a few times a second at most.
 struct FollowLoad {
     using clock = std::chrono::steady_clock;
     int cores = 1, online = 1;
@@ -676,6 +677,8 @@ struct FollowLoad {
     int looks[3] = {0, 0, 0};
     int next = 0;
     Lag window;              // regions since the last look
+    Lag previous;            // and between the two looks before
+    bool lagged = false;     // the look before found them lagging
     int lag_cap = kMaxTeam;  // the count the lag leaves
     clock::duration hold{};  // how long a lowered lag_cap stays
     clock::time_point held_until, raised_at;
@@ -693,17 +696,22 @@ void follow_load() {
     if (now - f.last < std::chrono::milliseconds(2)) return;
     f.last = now;
     using std::chrono::milliseconds;
-    const Lag lag = f.window;
+    const Lag lag{f.window.own + f.previous.own, f.window.wait + f.previous.wait};
+    const bool lagging = f.window.wait > 2 * f.window.own && f.window.wait > milliseconds(2);
+    const bool lagged = f.lagged;
+    f.previous = f.window;
+    f.lagged = lagging;
     f.window = Lag{};
-    if (lag.wait > 2 * lag.own && lag.wait > milliseconds(2)) {
+    if (lagging && lagged) {
         const int count = g_nthreads.load(std::memory_order_relaxed);
         f.lag_cap = std::max(1, std::min<int>(count / 2, static_cast<int>(count * lag.own / lag.wait)));
         const bool again = now - f.raised_at < milliseconds(250);
+        f.lagged = false;
         f.hold = again ? std::min<FollowLoad::clock::duration>(2 * f.hold, std::chrono::seconds(1))
                        : milliseconds(20);
         f.held_until = now + f.hold;
         ++f.lowered;
-    } else if (f.lag_cap < g_team.size() && now >= f.held_until) {
+    } else if (!lagging && f.lag_cap < g_team.size() && now >= f.held_until) {
         f.lag_cap = g_team.size();
         f.raised_at = now;
     }

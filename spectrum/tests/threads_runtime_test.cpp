@@ -439,6 +439,9 @@ TEST(TeamRuntime, AFollowingTeamHandsOutFewerThreadsWhileItsMembersLag) {
         for (int round = 0; round < 2; ++round) {
             GOMP_parallel(lagging, nullptr, 0, 0);
             look(3);
+            EXPECT_EQ(omp_get_max_threads(), free_count) << "round " << round << ": one lagging look is not enough";
+            GOMP_parallel(lagging, nullptr, 0, 0);
+            look(3);
             EXPECT_EQ(omp_get_max_threads(), 1) << "round " << round << ": the caller waited for all but nothing";
             // After the hold (20 ms, then 40 ms: the lag came back at once),
             // the count comes back, and a region without a count gets it.
