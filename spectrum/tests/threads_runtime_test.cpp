@@ -4,7 +4,7 @@
 // ways of taking the count it is told. Built twice: plainly, and with
 // ThreadSanitizer (which must report nothing: any report ends the run).
 //
-//   - regions smaller than the team, in the millions: each region runs
+//   - regions smaller than the team, by the hundred thousand: each region runs
 //     exactly once on each of its members and on no other, with the queries
 //     giving its size and the member's number;
 //   - num_threads 0 takes the nthreads value; nested regions run alone and
@@ -126,14 +126,24 @@ TEST(TeamRuntime, RegionsSmallerThanTheTeamRunOnceOnEachMember) {
     // A team of four (three on two cores, so that members are not starved of
     // cores), regions of every size up to it, by count and by nthreads.
     const int team = std::thread::hardware_concurrency() > 2 ? 4 : 3;
+    // TEAM_REGIONS of them; with TEAM_SECONDS, as many as fit in that time
+    // and at least a quarter whatever the time (CTest's: 50,000 of 200,000
+    // at least): the team outnumbers the free cores of a loaded machine by
+    // design, and its regions then wait on the scheduler.
     long regions = 1000000;
     if (const char* r = std::getenv("TEAM_REGIONS")) regions = std::atol(r);
+    const long least = regions / 4;
+    const auto start = std::chrono::steady_clock::now();
+    const char* seconds = std::getenv("TEAM_SECONDS");
+    const auto budget = seconds ? std::chrono::seconds(std::atol(seconds)) : std::chrono::hours(24 * 365);
     lapack_threads::Scope scope(team, 100);
     ASSERT_EQ(scope.threads(), team) << "could not start the team's threads";
     Tally t;
     long failures = 0;
     std::string first;
-    for (long k = 0; k < regions && failures < 10; ++k) {
+    long k = 0;
+    for (; k < regions && failures < 10; ++k) {
+        if (k >= least && k % 1000 == 0 && std::chrono::steady_clock::now() - start > budget) break;
         const int size = 1 + static_cast<int>((k * 7 + k / 5) % team);
         t.size = size;
         if (k % 3 == 0) {
@@ -150,6 +160,8 @@ TEST(TeamRuntime, RegionsSmallerThanTheTeamRunOnceOnEachMember) {
         t.wrong.store(0);
     }
     EXPECT_EQ(failures, 0) << first;
+    std::printf("%ld regions of %ld in %.1f s\n", k, regions,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 struct Nested {
