@@ -150,7 +150,10 @@ int quota_cores(const std::string& root) {
         }
         // The quota of each folder from ours up to the mount point binds.
         for (;;) {
-            const double q = folder_quota(root + f[4] + path, v2);
+            std::string folder = root;
+            folder += f[4];
+            folder += path;
+            const double q = folder_quota(folder, v2);
             if (q > 0 && (least == 0 || q < least)) least = q;
             const std::size_t slash = path.find_last_of('/');
             if (slash == std::string::npos || path.size() <= 1) break;

@@ -172,7 +172,12 @@ TEST(LapackThreadsRule, CpuQuotaOfARealCgroup) {
     }
     if (!fs::create_directory(dir, ec)) GTEST_SKIP() << "cannot make " << dir << ": " << ec.message();
     bool set = true;
-    for (const auto& [file, value] : settings) set = static_cast<bool>(std::ofstream(dir + "/" + file) << value) && set;
+    for (const auto& [file, value] : settings) {
+        std::string path = dir;
+        path += '/';
+        path += file;
+        set = static_cast<bool>(std::ofstream(path) << value) && set;
+    }
     int seen = -1;
     if (set) {
         const pid_t child = fork();
