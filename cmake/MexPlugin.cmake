@@ -174,8 +174,10 @@ function(mex_gtest target)
   foreach(f ${T_FUNCTIONS})
     string(APPEND prefix "${f}.")
   endforeach()
+  # A test that cannot do its work here (GTEST_SKIP, with its reason in the
+  # output) is reported as not run, by name, rather than as passed.
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}"
-    PROPERTIES TIMEOUT ${T_TIMEOUT})
+    PROPERTIES TIMEOUT ${T_TIMEOUT} SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   # A gateway test runs once more, whole, with the host's errors leaving by
   # jump as MATLAB's do (host/standin/host.h, errorsLeaveByJump): a gateway
   # that loses memory on an error path fails it (in the sanitizer build,
