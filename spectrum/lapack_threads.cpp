@@ -216,6 +216,9 @@ namespace {
 // quota_cores() of the machine, read again at most once a second (a call's
 // sample must not cost the reads of four files each time).
 int quota_now() {
+    // MEXTOOLBOX_LAPACK_QUOTA=0 leaves the quota out (benchmarks: what the
+    // regions' lag does alone, bench/spectrum_quota).
+    if (const char* q = std::getenv("MEXTOOLBOX_LAPACK_QUOTA"); q && std::strcmp(q, "0") == 0) return 0;
     static std::mutex mutex;
     static std::chrono::steady_clock::time_point read_at;
     static int cores = 0;
