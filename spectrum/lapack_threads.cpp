@@ -240,7 +240,7 @@ Machine sample(bool load) {
     // A CPU quota stops every thread of the process for the rest of its
     // period once they have used it up, and a region waits for the members
     // stopped: threads beyond the quota's processors lose (8 threads under a
-    // quota of one processor took 6 to 8 times one thread's time).
+    // quota of one processor took about 6 times one thread's time).
     if (const int q = quota_now(); q > 0 && q < m.cores) m.cores = q;
     m.cap = env_count("OPENBLAS_NUM_THREADS");
     if (m.cap == 0) m.cap = env_count("GOTO_NUM_THREADS");
