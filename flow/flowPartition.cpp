@@ -5,14 +5,20 @@
 #include "mexapi.h"
 #include "platform.h"
 
+#include "conversion_threads.h"
 #include "engine_choice.h"
 #include "min_cut.h"
 #include "network.h"
+#include "parallel.h"
 #include "push_relabel.h"
 #include "search_trees.h"
+#include "trace.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -54,12 +60,19 @@ constexpr std::uint64_t kBytesPerNode = 64;
 // Whether the search trees could hold 64-bit capacities: the positive
 // finite capacities sum to 2^30 or more.
 template <class Value>
-bool wideCapacities(std::uint64_t stored, Value value) {
+bool wideCapacities(std::uint64_t stored, Value value, int threads) {
+    std::vector<double> sums(static_cast<std::size_t>(threads), 0.0);
+    flow::run_parts(threads, [&](int p) {
+        double sum = 0;
+        const std::uint64_t to = flow::part_begin(stored, threads, p + 1);
+        for (std::uint64_t k = flow::part_begin(stored, threads, p); k < to; ++k) {
+            const double v = value(k);
+            if (v > 0 && v < std::numeric_limits<double>::infinity()) sum += v;
+        }
+        sums[static_cast<std::size_t>(p)] = sum;
+    });
     double sum = 0;
-    for (std::uint64_t k = 0; k < stored; ++k) {
-        const double v = value(k);
-        if (v > 0 && v < std::numeric_limits<double>::infinity()) sum += v;
-    }
+    for (double part : sums) sum += part;
     return sum >= 1073741823.0 - 1.0;
 }
 
@@ -83,31 +96,62 @@ enum class solved { finished, unbounded, tooManyEntries };
 // where it is one and takes the input, otherwise the network and Dinic's
 // method. Every container of the kernels lives and dies in here, so the
 // caller may raise a host error on what it returns.
-solved solve(const capacities& c, std::int32_t s, std::int32_t t, flow::engine e, double* val,
-             unsigned char* z) {
+solved solve(const capacities& c, std::int32_t s, std::int32_t t, flow::engine e, int threads, double* val,
+             unsigned char* z, flow::trace* tr) {
     const flow::cut_side side = mexapi::labelsSinkSide ? flow::cut_side::sink : flow::cut_side::source;
     if (e != flow::engine::dinic) {
         std::vector<unsigned char> labels;
         const bool trees = e == flow::engine::search_trees;
         const flow::search_tree_result r =
-            c.logicals ? (trees ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels)
-                                : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels))
-                       : (trees ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels)
-                                : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels));
+            c.logicals
+                ? (trees ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels, threads, tr)
+                         : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels))
+                : (trees ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels, threads, tr)
+                         : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels));
         if (r.outcome == flow::search_tree_outcome::unbounded) return solved::unbounded;
         if (r.outcome == flow::search_tree_outcome::finished) {
             *val = r.value;
             std::copy(labels.begin(), labels.end(), z);
             return solved::finished;
         }
+        if (tr) *tr = flow::trace{};  // declined: what follows is Dinic's
     }
+    auto clock = std::chrono::steady_clock::now();
     flow::network g;
-    const bool built = c.logicals ? flow::network_from_sparse(g, c.n, c.jc, c.ir, c.logicals)
-                                  : flow::network_from_sparse(g, c.n, c.jc, c.ir, c.values);
+    const bool built = c.logicals ? flow::network_from_sparse(g, c.n, c.jc, c.ir, c.logicals, threads)
+                                  : flow::network_from_sparse(g, c.n, c.jc, c.ir, c.values, threads);
     if (!built) return solved::tooManyEntries;
     if (flow::has_infinite_path(g, s, t)) return solved::unbounded;
-    *val = flow::min_cut(g, z, s, t, side);
+    if (tr) {
+        tr->engine = "Dinic";
+        tr->threads = threads;
+        tr->arcs = g.first[c.n];
+        tr->convert = flow::lap(clock);
+    }
+    *val = flow::min_cut(g, z, s, t, side, tr);
     return solved::finished;
+}
+
+// The trace of the call on the standard error, when MEXTOOLBOX_FLOW_TRACE is set.
+void printTrace(const flow::trace& tr) {
+    std::fprintf(stderr,
+                 "flowPartition: %s, %d threads, %lld arcs; census %.1f ms, conversion %.1f ms, "
+                 "flow %.1f ms, labelling %.1f ms",
+                 tr.engine, tr.threads, static_cast<long long>(tr.arcs), 1e3 * tr.census, 1e3 * tr.convert,
+                 1e3 * tr.solve, 1e3 * tr.label);
+    if (tr.phases > 0)
+        std::fprintf(stderr, "; %lld phases, %lld augmenting paths, %lld arcs labelled, %lld arcs searched",
+                     static_cast<long long>(tr.phases), static_cast<long long>(tr.paths),
+                     static_cast<long long>(tr.label_arcs), static_cast<long long>(tr.search_arcs));
+    if (tr.growths > 0)
+        std::fprintf(stderr, "; %lld growths, %lld augmentations, %lld orphans",
+                     static_cast<long long>(tr.growths), static_cast<long long>(tr.paths),
+                     static_cast<long long>(tr.orphans));
+    if (tr.pushes > 0)
+        std::fprintf(stderr, "; %lld pushes, %lld relabels, %lld global relabellings, %lld gaps",
+                     static_cast<long long>(tr.pushes), static_cast<long long>(tr.relabels),
+                     static_cast<long long>(tr.global_relabels), static_cast<long long>(tr.gaps));
+    std::fprintf(stderr, "\n");
 }
 
 }  // namespace
@@ -147,16 +191,19 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // leaves it to Dinic's method
     const flow::engine engine = flow::choose_engine(n, c.jc, c.ir, s, t);
     const bool whole = engine != flow::engine::dinic;
+    const int threads = flow::conversion_threads(c.jc[n]);
 
     // ---- the network, its engine's scratch and the outputs must fit
     {
         const std::uint64_t stored = c.jc[n];
-        const bool wide = whole &&
-                          (logical ? wideCapacities(
-                                         stored, [&c](std::uint64_t k) { return c.logicals[k] ? 1.0 : 0.0; })
-                                   : wideCapacities(stored, [&c](std::uint64_t k) { return c.values[k]; }));
+        const bool wide =
+            whole && (logical ? wideCapacities(
+                                    stored, [&c](std::uint64_t k) { return c.logicals[k] ? 1.0 : 0.0; }, threads)
+                              : wideCapacities(stored, [&c](std::uint64_t k) { return c.values[k]; }, threads));
         mexapi::MemoryNeed need;
         need.scratch(stored, wide ? kBytesPerEntryWide : kBytesPerEntry).scratch(n, kBytesPerNode);
+        // Dinic's conversion in parts: each part's rank of every row.
+        if (threads > 1) need.scratch(n, 4 * static_cast<std::uint64_t>(threads));
         need.output(1, sizeof(double)).output(n, sizeof(mxLogical));
         if (whole) need.scratch(n, 1);  // the engine's labels, copied into Z
         mexapi::requireMemory(need, "MATLAB:flowPartition:outOfMemory", nullptr);
@@ -167,7 +214,10 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     plhs[OUT_Z] = mxCreateLogicalMatrix(1, n);
     double* val = mxGetPr(plhs[OUT_VAL]);
     unsigned char* z = reinterpret_cast<unsigned char*>(mxGetLogicals(plhs[OUT_Z]));
-    const solved outcome = solve(c, s, t, engine, val, z);
+    const bool tracing = std::getenv("MEXTOOLBOX_FLOW_TRACE") != nullptr;
+    flow::trace tr;
+    const solved outcome = solve(c, s, t, engine, threads, val, z, tracing ? &tr : nullptr);
+    if (tracing && outcome == solved::finished) printTrace(tr);
     if (outcome == solved::tooManyEntries) mexErrMsgTxt(kTooManyEntries);
     if (outcome == solved::unbounded) mexErrMsgTxt(kUnbounded);
 }

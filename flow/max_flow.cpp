@@ -49,12 +49,14 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
     std::size_t head = 0, tail = 1;
     bool reached = false;
     interrupt::countdown ticks = lv.ticks;  // in a register here
+    std::int64_t looked = 0;
     while (head < tail && !reached) {
         const std::int32_t v = order[head++];
         const std::int32_t next = dist[v] + 1;
         const std::int32_t* w = usable_to + g.first[v];
         const std::int32_t* end = w + g.size[v];
         ticks.tick(g.size[v]);  // the arcs looked at
+        looked += g.size[v];
         for (; w != end; ++w) {
             if (*w >= 0 && dist[*w] < 0) {
                 dist[*w] = next;
@@ -68,6 +70,7 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
     }
     lv.count = tail;
     lv.ticks = ticks;
+    lv.arcs_looked_at += looked;
     if (reached) {
         // t's level holds only dead ends besides t.
         const std::int32_t level = dist[t];
@@ -88,6 +91,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
     std::int64_t* back = st.back.data();
     std::int32_t depth = st.depth;
     interrupt::countdown ticks = st.ticks;  // in a register here; stored on the way out
+    std::int64_t looked = 0;                // so is the count of arcs looked at
 
     for (;;) {
         const std::int32_t v = vertex[depth];
@@ -98,6 +102,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
             std::int64_t c = sv.cursor;
             const std::int32_t next = dist[v] + 1;
             while (c < sv.end && !(usable_to[c] >= 0 && dist[usable_to[c]] == next)) ++c;
+            looked += c - sv.cursor + (c < sv.end);
             sv.cursor = c;
             if (c < sv.end) {
                 ++depth;
@@ -114,6 +119,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
                 st.depth = 0;
                 st.known = 0;
                 st.ticks = ticks;
+                st.arcs_looked_at += looked;
                 return push{0.0, 0};
             }
             --depth;
@@ -133,6 +139,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
         st.known = depth;
         ticks.tick(depth);
         st.ticks = ticks;
+        st.arcs_looked_at += looked;
 
         push p{d, 1};
         double taken = d;          // subtracted from each arc
@@ -191,12 +198,28 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
     }
 }
 
-double max_flow(network& g, std::int32_t s, std::int32_t t) {
+double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr) {
     const std::int32_t n = g.vertices();
     levels lv(n);
     search st(n);
     double flow = 0.0;
+    std::int64_t phases = 0, paths = 0;
+    struct report {
+        trace* tr;
+        levels& lv;
+        search& st;
+        std::int64_t& phases;
+        std::int64_t& paths;
+        ~report() {
+            if (!tr) return;
+            tr->phases = phases;
+            tr->paths = paths;
+            tr->label_arcs = lv.arcs_looked_at;
+            tr->search_arcs = st.arcs_looked_at;
+        }
+    } on_return{tr, lv, st, phases, paths};
     while (compute_min_dist_by_bfs(g, lv, s, t)) {
+        ++phases;
         lv.ticks.tick(static_cast<std::int64_t>(lv.count));
         for (std::size_t i = 0; i < lv.count; ++i) {
             const std::int32_t v = lv.order[i];
@@ -209,6 +232,7 @@ double max_flow(network& g, std::int32_t s, std::int32_t t) {
             const push p = find_augment_path_by_dfs(g, lv, st, t, flow);
             if (p.amount == 0) break;
             if (p.amount == infinity) return infinity;
+            paths += static_cast<std::int64_t>(p.times);
             flow = p.times == 1 ? flow + p.amount : add_repeatedly(flow, p.amount, p.times);
         }
     }

@@ -24,6 +24,7 @@
 
 #include "../host/interrupt.h"
 #include "network.h"
+#include "trace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,7 @@ struct levels {
     std::vector<std::int32_t> order;  // labelled vertices, breadth-first
     std::size_t count = 0;
     interrupt::countdown ticks;  // the host's interrupt, asked every few ms of work
+    std::int64_t arcs_looked_at = 0;
     explicit levels(std::int32_t n) : dist(n, -1), order(n) {}
 };
 
@@ -63,6 +65,7 @@ struct search {
     std::int32_t depth = 0;
     std::int32_t known = 0;
     interrupt::countdown ticks;
+    std::int64_t arcs_looked_at = 0;
     explicit search(std::int32_t n) : spans(n), vertex(n + 1), arc(n + 1), back(n + 1) {}
 };
 
@@ -79,8 +82,9 @@ struct push {
 push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t, double flow);
 
 // The maximum flow value from s to t; g is left holding its residual
-// capacities.
-double max_flow(network& g, std::int32_t s, std::int32_t t);
+// capacities. `tr`, when given, gets the phases, the arcs the labellings
+// and the searches looked at, and the augmenting paths.
+double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr = nullptr);
 
 // x + c + c + ... (k times), each sum rounded as it is made, in O(log) steps.
 // Preconditions: x >= 0, c a positive integer, x + k·c below 2^53.

@@ -1,6 +1,7 @@
 #include "network.h"
 
 #include "../host/interrupt.h"
+#include "parallel.h"
 
 #include <limits>
 
@@ -41,6 +42,121 @@ inline void prefetch_for_write(const void* p) {
 std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::uint64_t j, std::int64_t per) {
     const std::uint64_t next = n - j > 1024 ? j + 1024 : n;
     return per * static_cast<std::int64_t>(next - j + jc[next] - jc[j]);
+}
+
+// The same network as fill, built by `parts` threads: every arc's position
+// in its list follows from its entry's rank within its row (the forward arc)
+// or its column (the backward arc), so each part of the columns writes its
+// arcs where the sequence of add_edge calls would have put them.
+//   List u holds, in add_edge order: the forward arcs of row u's entries in
+//   columns below u (by column), then column u's entries in storage order
+//   (a backward arc each, a diagonal entry's forward arc just before its
+//   own), then the forward arcs of row u's entries in columns above u. The
+//   rank of an entry within its row, r, is counted per part (each part's
+//   count of each row, then summed over the parts before it), so the forward
+//   arc of (u, j) sits at r when j < u and at r + |column u| when j > u.
+// Scratch: 4 bytes per node and part, 4 per node. Precondition as fill's,
+// and fewer than 2^32 entries.
+template <class Capacity>
+bool fill_in_parts(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                   Capacity capacity, int parts) {
+    std::vector<std::uint64_t> bound(static_cast<std::size_t>(parts) + 1);
+    for (int p = 0; p <= parts; ++p) bound[static_cast<std::size_t>(p)] = columns_begin(n, jc, parts, p);
+    // rank[p n + u]: row u's entries in part p; then where part p's start in row u.
+    std::vector<std::uint32_t> rank(static_cast<std::size_t>(parts) * n, 0);
+    // below[u]: row u's entries in columns below u (within u's own part, then all).
+    std::vector<std::uint32_t> below(n, 0);
+    auto each_part = [&](auto&& body) {
+        run_parts(parts, [&](int p) {
+            interrupt::countdown ticks;
+            body(p, bound[static_cast<std::size_t>(p)], bound[static_cast<std::size_t>(p) + 1], ticks, p == 0);
+        });
+    };
+    each_part([&](int p, std::uint64_t from, std::uint64_t to, interrupt::countdown& ticks, bool caller) {
+        std::uint32_t* count = rank.data() + static_cast<std::size_t>(p) * n;
+        for (std::uint64_t j = from; j < to; ++j) {
+            if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
+            for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
+                const std::uint64_t u = ir[k];
+                ++count[u];
+                if (u > j && u < to) ++below[u];
+            }
+        }
+    });
+    // Each part's start within each row, list sizes, and where the column
+    // block of each list starts.
+    std::vector<unsigned char> too_long(static_cast<std::size_t>(parts), 0);
+    std::vector<std::int64_t> part_arcs(static_cast<std::size_t>(parts) + 1, 0);
+    g.size.assign(n, 0);
+    g.first.assign(n + 1, 0);
+    each_part([&](int p, std::uint64_t from, std::uint64_t to, interrupt::countdown& ticks, bool caller) {
+        std::int64_t sum = 0;
+        for (std::uint64_t u = from; u < to; ++u) {
+            if (caller && u % 1024 == 0) ticks.tick(parts * 1024);
+            std::uint64_t at = 0, own = 0;
+            for (int q = 0; q < parts; ++q) {
+                std::uint32_t& c = rank[static_cast<std::size_t>(q) * n + u];
+                if (q == p) own = at;
+                const std::uint32_t here = c;
+                c = static_cast<std::uint32_t>(at);
+                at += here;
+            }
+            below[u] = static_cast<std::uint32_t>(own + below[u]);
+            const std::uint64_t size = at + (jc[u + 1] - jc[u]);
+            if (size > static_cast<std::uint64_t>(max_list_length)) too_long[static_cast<std::size_t>(p)] = 1;
+            g.size[u] = static_cast<std::int32_t>(size);
+            sum += static_cast<std::int64_t>(size);
+        }
+        part_arcs[static_cast<std::size_t>(p) + 1] = sum;
+    });
+    for (unsigned char t : too_long)
+        if (t) {
+            g = network();
+            return false;
+        }
+    for (int p = 0; p < parts; ++p) part_arcs[static_cast<std::size_t>(p) + 1] += part_arcs[static_cast<std::size_t>(p)];
+    g.arcs.resize(static_cast<std::size_t>(part_arcs[static_cast<std::size_t>(parts)]));
+    g.usable_to.resize(g.arcs.size());
+    each_part([&](int p, std::uint64_t from, std::uint64_t to, interrupt::countdown&, bool) {
+        std::int64_t at = part_arcs[static_cast<std::size_t>(p)];
+        for (std::uint64_t u = from; u < to; ++u) {
+            g.first[u] = at;
+            at += g.size[u];
+        }
+    });
+    g.first[n] = part_arcs[static_cast<std::size_t>(parts)];
+
+    edge* arcs = g.arcs.data();
+    std::int32_t* usable_to = g.usable_to.data();
+    const std::int64_t* first = g.first.data();
+    each_part([&](int p, std::uint64_t from, std::uint64_t to, interrupt::countdown& ticks, bool caller) {
+        std::uint32_t* next = rank.data() + static_cast<std::size_t>(p) * n;
+        for (std::uint64_t j = from; j < to; ++j) {
+            if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 4));  // scattered writes
+            const std::int32_t column = static_cast<std::int32_t>(j);
+            std::int64_t diagonal = 0;  // column j's diagonal entries so far, two arcs each
+            for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
+                const std::uint64_t u = ir[k];
+                const double cap = capacity(k);
+                std::int64_t back = static_cast<std::int64_t>(k - jc[j]) + diagonal + below[j];
+                std::int64_t forward;
+                if (u == j) {  // both in list j, the first naming itself
+                    forward = back++;
+                    ++diagonal;
+                    ++next[u];
+                } else {
+                    const std::uint32_t r = next[u]++;
+                    forward = u > j ? r : r + static_cast<std::int64_t>(jc[u + 1] - jc[u]);
+                }
+                const std::int64_t f = first[u] + forward, b = first[j] + back;
+                arcs[f] = edge{column, cap, static_cast<std::int32_t>(u == j ? forward : back)};
+                usable_to[f] = cap > 0 ? column : -1;
+                arcs[b] = edge{static_cast<std::int32_t>(u), 0.0, static_cast<std::int32_t>(forward)};
+                usable_to[b] = -1;
+            }
+        }
+    });
+    return true;
 }
 
 template <class Capacity>
@@ -99,16 +215,25 @@ bool fill(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint6
     return true;
 }
 
+template <class Capacity>
+bool build(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Capacity capacity,
+           int threads) {
+    // Per-part ranks are 32-bit.
+    if (threads > 1 && n > 0 && jc[n] < (std::uint64_t(1) << 32))
+        return fill_in_parts(g, n, jc, ir, capacity, threads);
+    return fill(g, n, jc, ir, capacity);
+}
+
 }  // namespace
 
 bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                         const double* values) {
-    return fill(g, n, jc, ir, [values](std::uint64_t k) { return values[k]; });
+                         const double* values, int threads) {
+    return build(g, n, jc, ir, [values](std::uint64_t k) { return values[k]; }, threads);
 }
 
 bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                         const unsigned char* logicals) {
-    return fill(g, n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; });
+                         const unsigned char* logicals, int threads) {
+    return build(g, n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, threads);
 }
 
 bool has_infinite_path(const network& g, std::int32_t s, std::int32_t t) {

@@ -96,12 +96,15 @@ constexpr std::int64_t max_list_length = 2147483647;
 // (ir[k], j) becomes add_edge(ir[k], j, value k), column by column and
 // within a column in storage order. With `logicals`, a stored true is
 // capacity 1 and a stored false capacity 0. Returns false, leaving g empty,
-// when some list would exceed max_list_length arcs.
-// Preconditions: n <= 2147483647, ir[k] < n. Cost: O(n + stored entries).
+// when some list would exceed max_list_length arcs. With `threads` above
+// one, that many threads share the work (the same network; 4 bytes of
+// scratch per node and thread).
+// Preconditions: n <= 2147483647, ir[k] < n. Cost: O(n + stored entries),
+// and O(n · threads) with threads.
 bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                         const double* values);
+                         const double* values, int threads = 1);
 bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                         const unsigned char* logicals);
+                         const unsigned char* logicals, int threads = 1);
 
 // True when t can be reached from s along arcs of capacity +Inf alone, that
 // is when the maximum s-t flow is unbounded. Cost: O(n + arcs).

@@ -35,8 +35,8 @@ struct tree_node {
 template <class C>
 class tree_search {
 public:
-    explicit tree_search(compact_network<C>& g)
-        : g_(g), n_(static_cast<std::int32_t>(g.terminal.size())), nodes_(static_cast<std::size_t>(n_)) {}
+    tree_search(compact_network<C>& g, trace* tr)
+        : g_(g), n_(static_cast<std::int32_t>(g.terminal.size())), nodes_(static_cast<std::size_t>(n_)), tr_(tr) {}
 
     void maximise();
 
@@ -56,6 +56,8 @@ private:
     std::vector<std::int32_t> orphans_;
     std::int32_t time_ = 0;  // the stamp of the latest adoption
     interrupt::countdown ticks_;
+    trace* tr_;
+    std::int64_t growths_ = 0, paths_ = 0, orphans_made_ = 0;
 };
 
 // Queues v as active unless it is queued. The phases hold the queue's ends
@@ -87,6 +89,7 @@ template <class C>
 void tree_search<C>::make_orphan(std::int32_t v) {
     nodes_[static_cast<std::size_t>(v)].parent = orphan;
     orphans_.push_back(v);
+    ++orphans_made_;
 }
 
 // Growth from p: join the free neighbours; stop at the other tree. Returns
@@ -292,31 +295,41 @@ void tree_search<C>::maximise() {
             if (p < 0) break;
         }
         const std::int32_t join = grow(p);
+        ++growths_;
         if (join < 0) continue;  // p is passive now
         nd[p].next = p;          // active, though not queued
         current = p;
         augment(join);
+        ++paths_;
         adopt();
+    }
+    if (tr_) {
+        tr_->growths = growths_;
+        tr_->paths = paths_;
+        tr_->orphans = orphans_made_;
     }
 }
 
 // The search trees on a built network.
-const auto search_trees = [](auto& g) {
-    using C = typename std::decay_t<decltype(g)>::cap_type;
-    tree_search<C>(g).maximise();
-};
+auto search_trees(trace* tr) {
+    return [tr](auto& g) {
+        using C = typename std::decay_t<decltype(g)>::cap_type;
+        tree_search<C>(g, tr).maximise();
+    };
+}
 
 }  // namespace
 
 std::int64_t search_tree_network_arcs(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                                      const double* values, std::int32_t s, std::int32_t t) {
+                                      const double* values, std::int32_t s, std::int32_t t, int threads) {
     auto value = [values](std::uint64_t k) { return values[k]; };
     census c;
-    if (!take_census(n, jc, ir, value, static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(t), c))
+    if (!take_census(n, jc, ir, value, static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(t), c, threads))
         return -1;
     const std::int64_t limit = cut_limit(c);
     auto arcs = [&](auto& g) {
-        build(g, n, jc, ir, value, s, t, limit);
+        if (c.repeats || !build_symmetric(g, n, jc, ir, value, s, t, limit, threads))
+            build(g, n, jc, ir, value, s, t, limit);
         return static_cast<std::int64_t>(g.arcs.size());
     };
     if (narrow(limit)) {
@@ -329,17 +342,20 @@ std::int64_t search_tree_network_arcs(std::uint64_t n, const std::uint64_t* jc, 
 
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                        const double* values, std::int32_t s, std::int32_t t, cut_side side,
-                                       std::vector<unsigned char>& labels) {
+                                       std::vector<unsigned char>& labels, int threads, trace* tr) {
+    if (tr) tr->engine = "search trees";
     return whole::solve(
-        n, jc, ir, [values](std::uint64_t k) { return values[k]; }, s, t, side, labels, search_trees);
+        n, jc, ir, [values](std::uint64_t k) { return values[k]; }, s, t, side, labels, search_trees(tr),
+        threads, tr);
 }
 
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                        const unsigned char* logicals, std::int32_t s, std::int32_t t,
-                                       cut_side side, std::vector<unsigned char>& labels) {
+                                       cut_side side, std::vector<unsigned char>& labels, int threads, trace* tr) {
+    if (tr) tr->engine = "search trees";
     return whole::solve(
         n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, s, t, side, labels,
-        search_trees);
+        search_trees(tr), threads, tr);
 }
 
 }  // namespace flow

@@ -18,6 +18,7 @@
 #define FLOW_SEARCH_TREES_H
 
 #include "min_cut.h"
+#include "trace.h"
 
 #include <cstdint>
 #include <vector>
@@ -41,20 +42,24 @@ struct search_tree_result {
 // min_cut gives them. Declines, leaving labels empty, unless every stored
 // value above zero is +Inf or a whole number, the finite ones sum below
 // 2^53, rows ascend within each column (repeats allowed) and fewer than 2^30
-// entries are stored. Preconditions: n <= 2147483647, ir[k] < n, s != t, both
-// below n. Cost: O(n + entries) to build, then the augmentations.
+// entries are stored. `threads` threads share the conversion of the matrix;
+// `tr`, when given, gets the times and work counts. Preconditions: n <=
+// 2147483647, ir[k] < n, s != t, both below n. Cost: O(n + entries) to
+// build, then the augmentations.
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                        const double* values, std::int32_t s, std::int32_t t, cut_side side,
-                                       std::vector<unsigned char>& labels);
+                                       std::vector<unsigned char>& labels, int threads = 1,
+                                       trace* tr = nullptr);
 // The same for a logical matrix: a stored true is capacity 1.
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                        const unsigned char* logicals, std::int32_t s, std::int32_t t,
-                                       cut_side side, std::vector<unsigned char>& labels);
+                                       cut_side side, std::vector<unsigned char>& labels, int threads = 1,
+                                       trace* tr = nullptr);
 
 // Only the conversion of search_tree_min_cut: builds the compact network and
 // returns its arc count, or -1 where search_tree_min_cut declines. For measuring.
 std::int64_t search_tree_network_arcs(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                                      const double* values, std::int32_t s, std::int32_t t);
+                                      const double* values, std::int32_t s, std::int32_t t, int threads = 1);
 
 }  // namespace flow
 

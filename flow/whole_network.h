@@ -20,7 +20,9 @@
 #include "../host/interrupt.h"
 #include "min_cut.h"
 #include "network.h"
+#include "parallel.h"
 #include "search_trees.h"
+#include "trace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,19 +68,21 @@ struct census {
     double finite = 0;  // sum of the finite usable values
     double out_of_s = 0, into_t = 0;
     bool has_infinite = false;
+    bool repeats = false;  // a row stored twice in one column
 };
 
 template <class Value>
-bool take_census(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
-                 std::uint64_t s, std::uint64_t t, census& c) {
-    if (jc[n] >= most_entries) return false;
+bool take_census_of(std::uint64_t from, std::uint64_t to, std::uint64_t n, const std::uint64_t* jc,
+                    const std::uint64_t* ir, Value value, std::uint64_t s, std::uint64_t t, census& c,
+                    bool polls) {
     interrupt::countdown ticks;
-    for (std::uint64_t j = 0; j < n; ++j) {
-        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
+    for (std::uint64_t j = from; j < to; ++j) {
+        if (polls && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
         std::uint64_t previous = 0;
         for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
             const std::uint64_t i = ir[k];
             if (i < previous) return false;
+            if (i == previous && k > jc[j]) c.repeats = true;
             previous = i;
             const double v = value(k);
             if (!(v > 0)) continue;
@@ -92,6 +96,34 @@ bool take_census(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* 
             if (i == s && j != s) c.out_of_s += v;
             if (j == t && i != t) c.into_t += v;
         }
+    }
+    return true;
+}
+
+// The census of the whole matrix, by `threads` threads over parts of the
+// columns: each part's sums are whole numbers below 2^53, so adding the
+// parts' in any order gives the sums of one pass.
+template <class Value>
+bool take_census(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
+                 std::uint64_t s, std::uint64_t t, census& c, int threads = 1) {
+    if (jc[n] >= most_entries) return false;
+    if (threads <= 1) return take_census_of(0, n, n, jc, ir, value, s, t, c, true);
+    std::vector<census> parts(static_cast<std::size_t>(threads));
+    std::vector<unsigned char> fine(static_cast<std::size_t>(threads), 0);
+    run_parts(threads, [&](int p) {
+        fine[static_cast<std::size_t>(p)] = take_census_of(
+            columns_begin(n, jc, threads, p), columns_begin(n, jc, threads, p + 1), n, jc, ir, value, s, t,
+            parts[static_cast<std::size_t>(p)], p == 0);
+    });
+    for (int p = 0; p < threads; ++p) {
+        const census& q = parts[static_cast<std::size_t>(p)];
+        if (!fine[static_cast<std::size_t>(p)]) return false;
+        c.finite += q.finite;
+        if (c.finite >= exact_below) return false;
+        c.out_of_s += q.out_of_s;
+        c.into_t += q.into_t;
+        c.has_infinite = c.has_infinite || q.has_infinite;
+        c.repeats = c.repeats || q.repeats;
     }
     return true;
 }
@@ -208,6 +240,143 @@ void build(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, cons
         });
 }
 
+// The position of row `row` within column j (its entry's index), or -1.
+inline std::int64_t find_row(const std::uint64_t* jc, const std::uint64_t* ir, std::uint64_t j,
+                             std::uint64_t row) {
+    const std::uint64_t* b = ir + jc[j];
+    const std::uint64_t* e = ir + jc[j + 1];
+    if (e - b <= 8) {
+        for (const std::uint64_t* k = b; k != e; ++k)
+            if (*k >= row) return *k == row ? k - ir : -1;
+        return -1;
+    }
+    const std::uint64_t* k = std::lower_bound(b, e, row);
+    return k != e && *k == row ? k - ir : -1;
+}
+
+// The same network as build, from a matrix whose pattern is symmetric
+// between inner vertices (an entry (i, j) for every stored (j, i), i and j
+// neither s nor t) and whose rows ascend strictly, as a segmentation graph's
+// does: then list j is column j's entries but those of rows s, t and j, in
+// storage order, each the arc j -> i with the capacity of the entry (j, i),
+// and its opposite arc sits at the entry (j, i) of column i. So every arc is
+// written from its own entry and its opposite's, found by a search in a short
+// column, with no transpose; `threads` threads share the columns. Returns
+// false, leaving g to be built by build, when the pattern is not symmetric.
+// Precondition: the census found rows ascending without repeats.
+template <class C, class Value>
+bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                     Value value, std::int32_t s, std::int32_t t, std::int64_t limit, int threads) {
+    const std::uint64_t su = static_cast<std::uint64_t>(s), tu = static_cast<std::uint64_t>(t);
+    auto capped = [limit](double v) -> std::int64_t {
+        if (!(v > 0)) return 0;
+        return v >= static_cast<double>(limit) ? limit : static_cast<std::int64_t>(v);
+    };
+    // Which of rows s, t and j column j holds: bits 1, 2 and 4.
+    std::vector<unsigned char> dead(n);
+    std::vector<std::int64_t> part_arcs(static_cast<std::size_t>(threads) + 1, 0);
+    g.first.assign(n + 1, 0);
+    std::int32_t* first = g.first.data();
+    auto bounds = [&](int p, std::uint64_t& from, std::uint64_t& to) {
+        from = columns_begin(n, jc, threads, p);
+        to = columns_begin(n, jc, threads, p + 1);
+    };
+    run_parts(threads, [&](int p) {
+        std::uint64_t from, to;
+        bounds(p, from, to);
+        interrupt::countdown ticks;
+        std::int64_t arcs = 0;
+        for (std::uint64_t j = from; j < to; ++j) {
+            if (p == 0 && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
+            unsigned char d = 0;
+            std::int64_t inner = 0;
+            if (j != su && j != tu) {
+                d = static_cast<unsigned char>((find_row(jc, ir, j, su) >= 0 ? 1 : 0) |
+                                               (find_row(jc, ir, j, tu) >= 0 ? 2 : 0) |
+                                               (find_row(jc, ir, j, j) >= 0 ? 4 : 0));
+                inner = static_cast<std::int64_t>(jc[j + 1] - jc[j]) - (d & 1) - ((d >> 1) & 1) - ((d >> 2) & 1);
+            }
+            dead[j] = d;
+            first[j + 1] = static_cast<std::int32_t>(inner);  // its count, for now
+            arcs += inner;
+        }
+        part_arcs[static_cast<std::size_t>(p) + 1] = arcs;
+    });
+    for (int p = 0; p < threads; ++p) part_arcs[static_cast<std::size_t>(p) + 1] += part_arcs[static_cast<std::size_t>(p)];
+    run_parts(threads, [&](int p) {
+        std::uint64_t from, to;
+        bounds(p, from, to);
+        std::int64_t at = part_arcs[static_cast<std::size_t>(p)];
+        for (std::uint64_t j = from; j < to; ++j) {
+            const std::int64_t count = first[j + 1];
+            first[j] = static_cast<std::int32_t>(at);
+            at += count;
+        }
+    });
+    first[n] = static_cast<std::int32_t>(part_arcs[static_cast<std::size_t>(threads)]);
+    g.arcs.resize(static_cast<std::size_t>(first[n]));
+    g.terminal.assign(n, 0);
+    // The entries of column t, arcs v -> t: to t, for now.
+    for (std::uint64_t k = jc[tu]; k < jc[tu + 1]; ++k)
+        if (ir[k] != su && ir[k] != tu) g.terminal[ir[k]] = static_cast<C>(capped(value(k)));
+    // Index of the arc at entry k of column j, whose row is `row`: its
+    // offset in the column less the rows s, t and j stored before it.
+    auto position = [&](std::uint64_t j, std::uint64_t k, std::uint64_t row) {
+        const unsigned char d = dead[j];
+        const std::int64_t before = ((d & 1) && su < row) + ((d & 2) && tu < row) + ((d & 4) && j < row);
+        return first[j] + static_cast<std::int64_t>(k - jc[j]) - before;
+    };
+    std::vector<unsigned char> lopsided(static_cast<std::size_t>(threads), 0);
+    std::vector<std::int64_t> pushed(static_cast<std::size_t>(threads), 0);
+    auto* arcs = g.arcs.data();
+    C* term = g.terminal.data();
+    run_parts(threads, [&](int p) {
+        std::uint64_t from, to;
+        bounds(p, from, to);
+        interrupt::countdown ticks;
+        std::int64_t direct = 0;
+        for (std::uint64_t j = from; j < to; ++j) {
+            if (p == 0 && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
+            if (j == su) continue;  // arcs into s
+            if (j == tu) {
+                const std::int64_t k = find_row(jc, ir, tu, su);
+                if (k >= 0) direct += capped(value(static_cast<std::uint64_t>(k)));
+                continue;
+            }
+            std::int64_t from_s = 0;
+            for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
+                const std::uint64_t i = ir[k];
+                if (i == su) {
+                    from_s = capped(value(k));
+                    continue;
+                }
+                if (i == tu || i == j) continue;  // out of t; a loop
+                const std::int64_t opposite = find_row(jc, ir, i, j);
+                if (opposite < 0) {
+                    lopsided[static_cast<std::size_t>(p)] = 1;
+                    return;
+                }
+                const std::int64_t a = position(j, k, i);
+                const std::int64_t b = position(i, static_cast<std::uint64_t>(opposite), j);
+                arcs[a] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
+                           static_cast<C>(capped(value(static_cast<std::uint64_t>(opposite))))};
+            }
+            // Push what goes s -> j -> t at once.
+            const std::int64_t to_t = term[j];
+            direct += std::min(from_s, to_t);
+            term[j] = static_cast<C>(from_s - to_t);
+        }
+        pushed[static_cast<std::size_t>(p)] = direct;
+    });
+    for (int p = 0; p < threads; ++p)
+        if (lopsided[static_cast<std::size_t>(p)]) {
+            g = compact_network<C>();
+            return false;
+        }
+    for (int p = 0; p < threads; ++p) g.flow += pushed[static_cast<std::size_t>(p)];
+    return true;
+}
+
 // One side of the cut on the residual network: reaching t (sink) or
 // reachable from s.
 template <bool sink, class C>
@@ -247,18 +416,28 @@ void label(const compact_network<C>& g, std::int32_t s, std::int32_t t, std::vec
 template <class Value, class Maximise>
 search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
                          std::int32_t s, std::int32_t t, cut_side side, std::vector<unsigned char>& labels,
-                         Maximise maximise) {
+                         Maximise maximise, int threads = 1, trace* tr = nullptr) {
     labels.clear();
+    auto clock = std::chrono::steady_clock::now();
     census c;
-    if (!take_census(n, jc, ir, value, static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(t), c))
-        return search_tree_result{search_tree_outcome::declined, 0.0};
+    const bool whole =
+        take_census(n, jc, ir, value, static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(t), c, threads);
+    if (tr) tr->census = lap(clock);
+    if (!whole) return search_tree_result{search_tree_outcome::declined, 0.0};
     // Without a path of infinite arcs the maximum flow is at most the
     // finite sum (cut at what s reaches through infinite arcs) and at most
     // each trivial cut.
     const std::int64_t limit = cut_limit(c);
     auto run = [&](auto& g) {
-        build(g, n, jc, ir, value, s, t, limit);
+        if (c.repeats || !build_symmetric(g, n, jc, ir, value, s, t, limit, threads))
+            build(g, n, jc, ir, value, s, t, limit);
+        if (tr) {
+            tr->convert = lap(clock);
+            tr->arcs = static_cast<std::int64_t>(g.arcs.size());
+            tr->threads = threads;
+        }
         maximise(g);
+        if (tr) tr->solve = lap(clock);
         // The limit exceeds every cut without infinite arcs: a flow reaching
         // it crosses one made of infinite arcs only.
         if (g.flow >= limit) return search_tree_result{search_tree_outcome::unbounded, infinity};
@@ -266,6 +445,7 @@ search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::ui
             label<true>(g, s, t, labels);
         else
             label<false>(g, s, t, labels);
+        if (tr) tr->label = lap(clock);
         return search_tree_result{search_tree_outcome::finished, static_cast<double>(g.flow)};
     };
     // A pair of opposite arcs holds up to 2 * limit.

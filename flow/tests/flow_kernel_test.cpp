@@ -60,10 +60,14 @@ std::vector<int> marked(const std::vector<unsigned char>& labels) {
 }
 
 // Runs both implementations on the same matrix and requires the same flow
-// bits, the same labels and the same residual capacity on every arc.
-void expect_same_as_procedure(const sparse_matrix& m, int s, int t, const std::string& what) {
+// bits, the same labels and the same residual capacity on every arc; the
+// network built by one thread and by three (each part of the columns
+// writing its arcs where add_edge would).
+void expect_same_as_procedure(const sparse_matrix& m, int s, int t, const std::string& what_) {
+  for (const int threads : {1, 3}) {
+    const std::string what = what_ + (threads > 1 ? ", built by 3 threads" : "");
     flow::network g;
-    ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data()));
+    ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data(), threads));
     reference::graph r = reference::from_sparse(m.n, m.jc.data(), m.ir.data(), m.pr.data());
 
     std::vector<unsigned char> labels(m.n, 7), expected;
@@ -81,6 +85,7 @@ void expect_same_as_procedure(const sparse_matrix& m, int s, int t, const std::s
             ASSERT_EQ(g.usable_to[g.first[u] + i], a.cap > 0 ? a.to : -1) << what;
         }
     }
+  }
 }
 
 struct random_case {

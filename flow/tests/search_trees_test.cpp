@@ -50,8 +50,15 @@ struct whole_engine {
                                             const unsigned char*, std::int32_t, std::int32_t, flow::cut_side,
                                             std::vector<unsigned char>&);
 };
+// The search trees with their conversion of the matrix on `threads` threads.
+template <class Value, int threads>
+flow::search_tree_result trees(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, const Value* v,
+                               std::int32_t s, std::int32_t t, flow::cut_side side, std::vector<unsigned char>& labels) {
+    return flow::search_tree_min_cut(n, jc, ir, v, s, t, side, labels, threads);
+}
 const whole_engine engines[] = {
-    {"search trees", flow::search_tree_min_cut, flow::search_tree_min_cut},
+    {"search trees", trees<double, 1>, trees<unsigned char, 1>},
+    {"search trees, converted by 3 threads", trees<double, 3>, trees<unsigned char, 3>},
     {"push-relabel", flow::push_relabel_min_cut, flow::push_relabel_min_cut},
 };
 
@@ -171,6 +178,36 @@ TEST(FLOW_SUITE(FlowWholeNumbers), SegmentationGridsMatchTheKernel) {
             if (r + 1 < side) entries.push_back({v, v + side, cap()});
         }
         expect_procedure(to_sparse(n, entries), 0, n - 1, trial < 10, "grid #" + std::to_string(trial));
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Patterns symmetric between inner vertices, as segmentation graphs store
+// them (the conversion that needs no transpose), with every kind of value,
+// loops, terminal rows and columns stored both ways or one way, and a few
+// that break the symmetry by one entry (the conversion falls back).
+TEST(FLOW_SUITE(FlowWholeNumbers), SymmetricPatternsMatchTheKernel) {
+    std::mt19937_64 rng(77);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int n = 3 + static_cast<int>(rng() % 40);
+        const int s = static_cast<int>(rng() % n);
+        int t = static_cast<int>(rng() % (n - 1));
+        if (t >= s) ++t;
+        auto value = [&] {
+            const double u = uniform(rng);
+            return u < 0.05 ? 0.0 : u < 0.08 ? -3.0 : u < 0.1 ? nan_ : u < 0.12 ? inf : std::floor(1 + 50 * uniform(rng));
+        };
+        std::vector<entry> entries;
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j) {
+                if (uniform(rng) >= 0.2) continue;
+                entries.push_back({std::uint64_t(i), std::uint64_t(j), value()});
+                const bool terminal = i == s || j == s || i == t || j == t;
+                if (i != j && (!terminal || uniform(rng) < 0.5))
+                    entries.push_back({std::uint64_t(j), std::uint64_t(i), value()});
+            }
+        if (trial % 10 == 9 && !entries.empty()) entries.erase(entries.begin() + static_cast<long>(rng() % entries.size()));
+        expect_procedure(to_sparse(n, entries), s, t, true, "symmetric #" + std::to_string(trial));
         if (HasFatalFailure()) return;
     }
 }

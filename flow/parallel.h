@@ -1,0 +1,101 @@
+// The kernels' one way to use more than the calling thread: a loop split
+// into parts, the caller running the first and helpers the rest, all joined
+// before the call returns. Nothing lives between calls, so nothing waits or
+// has to be stopped when the plug-in is cleared or the host exits.
+//
+// Parts must not call the host. Only the caller's part may poll the host's
+// interrupt: its exception (or any other) leaves run_parts only after every
+// helper has joined, so no helper outlives the arrays it works on. A part
+// that throws on a helper (an allocation) is rethrown on the caller after the
+// join. A helper that cannot be started costs nothing but speed: the caller
+// runs its part too.
+#ifndef FLOW_PARALLEL_H
+#define FLOW_PARALLEL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace flow {
+
+// Runs part(p) for p = 0 .. parts - 1, part 0 on the calling thread, the
+// others on up to parts - 1 helpers. Returns when all have finished.
+template <class Part>
+void run_parts(int parts, Part part) {
+    if (parts <= 1) {
+        part(0);
+        return;
+    }
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    auto guarded = [&](int p) {
+        try {
+            part(p);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(failure_lock);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    std::vector<int> unstarted;
+    try {
+        helpers.reserve(static_cast<std::size_t>(parts - 1));
+        unstarted.reserve(static_cast<std::size_t>(parts - 1));
+    } catch (...) {  // no room to keep them: all on the caller
+        for (int p = 0; p < parts; ++p) part(p);
+        return;
+    }
+    for (int p = 1; p < parts; ++p) {
+        try {
+            helpers.emplace_back(guarded, p);
+        } catch (...) {  // no thread (RLIMIT_NPROC) or no room for one: the caller runs it
+            unstarted.push_back(p);
+        }
+    }
+    struct joiner {
+        std::vector<std::thread>& threads;
+        ~joiner() {
+            for (std::thread& t : threads)
+                if (t.joinable()) t.join();
+        }
+    } join_all{helpers};
+    part(0);  // may throw; the joiner waits for the helpers first
+    for (int p : unstarted) part(p);
+    for (std::thread& t : helpers) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// The first column of part p when columns 0 .. n - 1 of a compressed-column
+// matrix are split into `parts` runs of about equal work, a column counting
+// one plus its entries; part p covers [columns_begin(p), columns_begin(p + 1)).
+inline std::uint64_t columns_begin(std::uint64_t n, const std::uint64_t* jc, int parts, int p) {
+    if (p <= 0) return 0;
+    if (p >= parts) return n;
+    const std::uint64_t total = n + jc[n];
+    const std::uint64_t goal = total / static_cast<std::uint64_t>(parts) * static_cast<std::uint64_t>(p) +
+                               total % static_cast<std::uint64_t>(parts) * static_cast<std::uint64_t>(p) /
+                                   static_cast<std::uint64_t>(parts);
+    std::uint64_t lo = 0, hi = n;  // the least j with j + jc[j] >= goal
+    while (lo < hi) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        if (mid + jc[mid] < goal)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The bounds of part p of `parts` over 0 .. count - 1, equal to within one.
+inline std::uint64_t part_begin(std::uint64_t count, int parts, int p) {
+    const std::uint64_t k = static_cast<std::uint64_t>(parts), q = static_cast<std::uint64_t>(p);
+    return count / k * q + (count % k < q ? count % k : q);
+}
+
+}  // namespace flow
+
+#endif
