@@ -15,8 +15,11 @@
 //                 s to every pixel and from every pixel to t;
 //   Grid8         the same, 700 x 700 and 8-connected;
 //   Volume        an 80x80x80 6-connected volume, terminal arcs as in Grid;
-//   FractionalGrid  Grid at 700 x 700 with capacities in (0, 1): Dinic's
-//                 path;
+//   FractionalGrid  Grid with capacities in (0, 1): Dinic's path;
+//   Segmentation  a 1000 x 1000 image's graph as a user builds it (neighbour
+//                 weights from intensity differences, terminal weights from
+//                 two likelihoods; families::segmentation): fractions,
+//                 Dinic's path;
 //   Fractional    Random with capacities in (0, 1);
 //   GridSmall, VolumeSmall  300 x 300 and 40^3, with the procedure too;
 //   ConvertRandom  flow::network_from_sparse alone on the Random matrix.
@@ -28,14 +31,19 @@
 // run, and the ratio of each peer (build + solve, and solve alone) to the
 // call; best_peer_over_call and call_over_best_peer_solve (the call, with
 // its conversion, over the fastest peer's solve alone: the figure to keep at
-// or below 1); engine = 0 (Dinic), 1 (search trees) or 2 (push-relabel), the
-// one the call takes; convert_share = that engine's conversion of the
-// matrix, timed alone, over the call.
+// or below 1). Then the call's kernels once more in this process, traced
+// (flow/trace.h): engine = 0 (Dinic), 1 (search trees) or 2 (push-relabel),
+// the one the call takes; threads, the rule's count for the conversion;
+// convert_share, the first pass and the conversion of the matrix over the
+// call; convert_ns_per_entry on those threads and convert_ns_per_entry_1 on
+// one; solve_ms and label_ms; for Dinic's method its phases, augmenting
+// paths and the time of the phases' labellings and searches apart.
 // Every run is made in a forked child, which also gives its peak resident
 // memory above what it held before the run (*_peak_mb; the call's outputs
 // count, the input matrix does not). A run that takes more than two minutes
 // is stopped and counted as two minutes (*_stopped = 1).
 #include "arrays.h"
+#include "conversion_threads.h"
 #include "engine_choice.h"
 #include "network.h"
 #include "network_families.h"
@@ -43,6 +51,7 @@
 #include "push_relabel.h"
 #include "reference_flow.h"
 #include "search_trees.h"
+#include "trace.h"
 
 #include <benchmark/benchmark.h>
 
@@ -362,8 +371,43 @@ outcome run_apart(method how, const problem& p) {
     return o;
 }
 
-int engine_code(flow::engine e) {
-    return e == flow::engine::dinic ? 0 : e == flow::engine::search_trees ? 1 : 2;
+// The call's kernels in this process, as the gateway runs them, with the
+// conversion on `threads` threads, traced.
+flow::trace traced(const matrix_view& m, int threads) {
+    const flow::cut_side side = mexapi::labelsSinkSide ? flow::cut_side::sink : flow::cut_side::source;
+    const flow::engine e = flow::choose_engine(m.n, m.jc, m.ir, m.s, m.t);
+    std::vector<unsigned char> labels;
+    flow::trace tr;
+    if (e != flow::engine::dinic) {
+        const auto t0 = Clock::now();
+        const flow::search_tree_result r = e == flow::engine::search_trees
+                                               ? flow::search_tree_min_cut(m.n, m.jc, m.ir, m.pr, m.s, m.t,
+                                                                           side, labels, threads, &tr)
+                                               : flow::push_relabel_min_cut(m.n, m.jc, m.ir, m.pr, m.s, m.t,
+                                                                            side, labels);
+        if (r.outcome != flow::search_tree_outcome::declined) {
+            if (tr.solve == 0) {  // an engine without a trace of its own: all of it as its solve
+                tr.engine = "push-relabel";
+                tr.solve = seconds(t0, Clock::now());
+            }
+            return tr;
+        }
+        tr = flow::trace{};
+    }
+    auto t0 = Clock::now();
+    flow::network g;
+    flow::network_from_sparse(g, m.n, m.jc, m.ir, m.pr, threads);
+    tr.convert = seconds(t0, Clock::now());
+    tr.engine = "Dinic";
+    tr.threads = threads;
+    labels.resize(m.n);
+    flow::min_cut(g, labels.data(), m.s, m.t, side, &tr);
+    return tr;
+}
+
+int engine_code(const flow::trace& tr) {
+    const std::string e = tr.engine;
+    return e == "Dinic" ? 0 : e == "search trees" ? 1 : 2;
 }
 
 // A peer's value: exactly the call's, or with fractional capacities (which
@@ -426,20 +470,26 @@ void compare(benchmark::State& state, const problem& p, const std::vector<method
         state.counters["best_peer_over_call"] = best_peer / call;
         state.counters["call_over_best_peer_solve"] = call / best_peer_solve;
     }
-    // The conversion of the matrix into the chosen engine's network, alone.
+    // Where the call's time goes: the chosen engine alone in this process,
+    // traced, with the conversion on the rule's threads and on one.
     {
-        const flow::engine e = flow::choose_engine(m.n, m.jc, m.ir, m.s, m.t);
-        const auto t0 = Clock::now();
-        std::int64_t arcs = -1;
-        if (e != flow::engine::dinic) arcs = flow::search_tree_network_arcs(m.n, m.jc, m.ir, m.pr, m.s, m.t);
-        if (arcs < 0) {
-            flow::network g;
-            flow::network_from_sparse(g, m.n, m.jc, m.ir, m.pr);
-            benchmark::DoNotOptimize(g.arcs.data());
+        const int rule = flow::conversion_threads(m.jc[m.n]);
+        const flow::trace many = traced(m, rule), one = traced(m, 1);
+        const double entries = static_cast<double>(m.jc[m.n]);
+        const double call_s = call / runs;
+        state.counters["engine"] = engine_code(many);
+        state.counters["threads"] = rule;
+        state.counters["convert_share"] = (many.census + many.convert) / call_s;
+        state.counters["convert_ns_per_entry"] = 1e9 * (many.census + many.convert) / entries;
+        state.counters["convert_ns_per_entry_1"] = 1e9 * (one.census + one.convert) / entries;
+        state.counters["solve_ms"] = 1e3 * many.solve;
+        state.counters["label_ms"] = 1e3 * many.label;
+        if (many.phases > 0) {
+            state.counters["phases"] = static_cast<double>(many.phases);
+            state.counters["paths"] = static_cast<double>(many.paths);
+            state.counters["phase_labels_ms"] = 1e3 * many.phase_labels;
+            state.counters["phase_searches_ms"] = 1e3 * many.phase_searches;
         }
-        const auto t1 = Clock::now();
-        state.counters["convert_share"] = seconds(t0, t1) / (call / runs);
-        state.counters["engine"] = arcs >= 0 ? engine_code(e) : 0;
     }
     state.counters["call_peak_mb"] = peak[int(method::call)];
     for (method how : others)
@@ -465,8 +515,10 @@ FAMILY(Random, from_family(families::random_sparse(100000, 1000000, 2)), 3, peer
 FAMILY(Grid, from_family(families::lattice(1000, 2, 4, 2)), 1, peers_and_engines);
 FAMILY(Grid8, from_family(families::lattice(700, 2, 8, 2)), 1, peers_and_engines);
 FAMILY(Volume, from_family(families::lattice(80, 3, 6, 3)), 1, peers_and_engines);
-FAMILY(FractionalGrid, from_family(families::lattice(700, 2, 4, 2, false)), 3,
-       {method::boost_bk, method::boost_pr, method::lemon_preflow, method::dinic}, false);
+FAMILY(FractionalGrid, from_family(families::lattice(1000, 2, 4, 2, false)), 3,
+       {method::boost_bk, method::dinic}, false);
+FAMILY(Segmentation, from_family(families::segmentation(1000, 1)), 3, {method::boost_bk, method::dinic},
+       false);
 FAMILY(Fractional, fractional_random(), 3, {method::dinic, method::procedure});
 FAMILY(GridSmall, from_family(families::lattice(300, 2, 4, 2)), 1,
        {method::boost_bk, method::boost_pr, method::lemon_preflow, method::procedure, method::search_trees});

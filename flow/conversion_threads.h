@@ -19,7 +19,7 @@ inline int conversion_threads_for(std::uint64_t entries, int idle, int forced) {
     if (forced > 0) return forced < 64 ? forced : 64;
     const std::uint64_t want = entries / entries_per_thread;
     int k = want >= static_cast<std::uint64_t>(most_conversion_threads) ? most_conversion_threads
-                                                                          : static_cast<int>(want);
+                                                                        : static_cast<int>(want);
     if (k > idle) k = idle;
     return k < 1 ? 1 : k;
 }

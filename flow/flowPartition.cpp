@@ -104,10 +104,12 @@ solved solve(const capacities& c, std::int32_t s, std::int32_t t, flow::engine e
         const bool trees = e == flow::engine::search_trees;
         const flow::search_tree_result r =
             c.logicals
-                ? (trees ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels, threads, tr)
+                ? (trees ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels, threads,
+                                                     tr)
                          : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels))
-                : (trees ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels, threads, tr)
-                         : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels));
+                : (trees
+                       ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels, threads, tr)
+                       : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels));
         if (r.outcome == flow::search_tree_outcome::unbounded) return solved::unbounded;
         if (r.outcome == flow::search_tree_outcome::finished) {
             *val = r.value;
@@ -196,10 +198,12 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- the network, its engine's scratch and the outputs must fit
     {
         const std::uint64_t stored = c.jc[n];
-        const bool wide =
-            whole && (logical ? wideCapacities(
-                                    stored, [&c](std::uint64_t k) { return c.logicals[k] ? 1.0 : 0.0; }, threads)
-                              : wideCapacities(stored, [&c](std::uint64_t k) { return c.values[k]; }, threads));
+        const bool wide = whole &&
+                          (logical ? wideCapacities(
+                                         stored, [&c](std::uint64_t k) { return c.logicals[k] ? 1.0 : 0.0; },
+                                         threads)
+                                   : wideCapacities(
+                                         stored, [&c](std::uint64_t k) { return c.values[k]; }, threads));
         mexapi::MemoryNeed need;
         need.scratch(stored, wide ? kBytesPerEntryWide : kBytesPerEntry).scratch(n, kBytesPerNode);
         // Dinic's conversion in parts: each part's rank of every row.

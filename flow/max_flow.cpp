@@ -218,7 +218,11 @@ double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr) {
             tr->search_arcs = st.arcs_looked_at;
         }
     } on_return{tr, lv, st, phases, paths};
-    while (compute_min_dist_by_bfs(g, lv, s, t)) {
+    auto clock = std::chrono::steady_clock::now();
+    for (;;) {
+        const bool reached = compute_min_dist_by_bfs(g, lv, s, t);
+        if (tr) tr->phase_labels += lap(clock);
+        if (!reached) break;
         ++phases;
         lv.ticks.tick(static_cast<std::int64_t>(lv.count));
         for (std::size_t i = 0; i < lv.count; ++i) {
@@ -235,6 +239,7 @@ double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr) {
             paths += static_cast<std::int64_t>(p.times);
             flow = p.times == 1 ? flow + p.amount : add_repeatedly(flow, p.amount, p.times);
         }
+        if (tr) tr->phase_searches += lap(clock);
     }
     return flow;
 }

@@ -69,7 +69,8 @@ bool fill_in_parts(network& g, std::uint64_t n, const std::uint64_t* jc, const s
     auto each_part = [&](auto&& body) {
         run_parts(parts, [&](int p) {
             interrupt::countdown ticks;
-            body(p, bound[static_cast<std::size_t>(p)], bound[static_cast<std::size_t>(p) + 1], ticks, p == 0);
+            body(p, bound[static_cast<std::size_t>(p)], bound[static_cast<std::size_t>(p) + 1], ticks,
+                 p == 0);
         });
     };
     each_part([&](int p, std::uint64_t from, std::uint64_t to, interrupt::countdown& ticks, bool caller) {
@@ -114,7 +115,8 @@ bool fill_in_parts(network& g, std::uint64_t n, const std::uint64_t* jc, const s
             g = network();
             return false;
         }
-    for (int p = 0; p < parts; ++p) part_arcs[static_cast<std::size_t>(p) + 1] += part_arcs[static_cast<std::size_t>(p)];
+    for (int p = 0; p < parts; ++p)
+        part_arcs[static_cast<std::size_t>(p) + 1] += part_arcs[static_cast<std::size_t>(p)];
     g.arcs.resize(static_cast<std::size_t>(part_arcs[static_cast<std::size_t>(parts)]));
     g.usable_to.resize(g.arcs.size());
     each_part([&](int p, std::uint64_t from, std::uint64_t to, interrupt::countdown&, bool) {
@@ -228,12 +230,14 @@ bool build(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint
 
 bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                          const double* values, int threads) {
-    return build(g, n, jc, ir, [values](std::uint64_t k) { return values[k]; }, threads);
+    return build(
+        g, n, jc, ir, [values](std::uint64_t k) { return values[k]; }, threads);
 }
 
 bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                          const unsigned char* logicals, int threads) {
-    return build(g, n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, threads);
+    return build(
+        g, n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, threads);
 }
 
 bool has_infinite_path(const network& g, std::int32_t s, std::int32_t t) {

@@ -36,7 +36,8 @@ template <class C>
 class tree_search {
 public:
     tree_search(compact_network<C>& g, trace* tr)
-        : g_(g), n_(static_cast<std::int32_t>(g.terminal.size())), nodes_(static_cast<std::size_t>(n_)), tr_(tr) {}
+        : g_(g), n_(static_cast<std::int32_t>(g.terminal.size())), nodes_(static_cast<std::size_t>(n_)),
+          tr_(tr) {}
 
     void maximise();
 
@@ -324,7 +325,8 @@ std::int64_t search_tree_network_arcs(std::uint64_t n, const std::uint64_t* jc, 
                                       const double* values, std::int32_t s, std::int32_t t, int threads) {
     auto value = [values](std::uint64_t k) { return values[k]; };
     census c;
-    if (!take_census(n, jc, ir, value, static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(t), c, threads))
+    if (!take_census(n, jc, ir, value, static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(t), c,
+                     threads))
         return -1;
     const std::int64_t limit = cut_limit(c);
     auto arcs = [&](auto& g) {
@@ -351,7 +353,8 @@ search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc,
 
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                        const unsigned char* logicals, std::int32_t s, std::int32_t t,
-                                       cut_side side, std::vector<unsigned char>& labels, int threads, trace* tr) {
+                                       cut_side side, std::vector<unsigned char>& labels, int threads,
+                                       trace* tr) {
     if (tr) tr->engine = "search trees";
     return whole::solve(
         n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, s, t, side, labels,

@@ -22,6 +22,7 @@ struct trace {
     // Dinic's method: phases, arcs looked at by the labellings of the
     // phases, arcs looked at by the searches, augmenting paths pushed.
     std::int64_t phases = 0, label_arcs = 0, search_arcs = 0, paths = 0;
+    double phase_labels = 0, phase_searches = 0;  // seconds of solve in each
     // Search trees: growth steps, augmentations (in paths), orphans adopted
     // or freed.
     std::int64_t growths = 0, orphans = 0;

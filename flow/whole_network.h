@@ -294,7 +294,8 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
                 d = static_cast<unsigned char>((find_row(jc, ir, j, su) >= 0 ? 1 : 0) |
                                                (find_row(jc, ir, j, tu) >= 0 ? 2 : 0) |
                                                (find_row(jc, ir, j, j) >= 0 ? 4 : 0));
-                inner = static_cast<std::int64_t>(jc[j + 1] - jc[j]) - (d & 1) - ((d >> 1) & 1) - ((d >> 2) & 1);
+                inner = static_cast<std::int64_t>(jc[j + 1] - jc[j]) - (d & 1) - ((d >> 1) & 1) -
+                        ((d >> 2) & 1);
             }
             dead[j] = d;
             first[j + 1] = static_cast<std::int32_t>(inner);  // its count, for now
@@ -302,7 +303,8 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
         }
         part_arcs[static_cast<std::size_t>(p) + 1] = arcs;
     });
-    for (int p = 0; p < threads; ++p) part_arcs[static_cast<std::size_t>(p) + 1] += part_arcs[static_cast<std::size_t>(p)];
+    for (int p = 0; p < threads; ++p)
+        part_arcs[static_cast<std::size_t>(p) + 1] += part_arcs[static_cast<std::size_t>(p)];
     run_parts(threads, [&](int p) {
         std::uint64_t from, to;
         bounds(p, from, to);
@@ -420,8 +422,8 @@ search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::ui
     labels.clear();
     auto clock = std::chrono::steady_clock::now();
     census c;
-    const bool whole =
-        take_census(n, jc, ir, value, static_cast<std::uint64_t>(s), static_cast<std::uint64_t>(t), c, threads);
+    const bool whole = take_census(n, jc, ir, value, static_cast<std::uint64_t>(s),
+                                   static_cast<std::uint64_t>(t), c, threads);
     if (tr) tr->census = lap(clock);
     if (!whole) return search_tree_result{search_tree_outcome::declined, 0.0};
     // Without a path of infinite arcs the maximum flow is at most the

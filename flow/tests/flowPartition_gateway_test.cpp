@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#  include <fcntl.h>
+#  include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -249,6 +256,93 @@ TEST(FlowPartitionGateway, MatchesTheProcedureOnRandomMatrices) {
         ASSERT_EQ(got_bits, want_bits) << "trial " << trial << ": " << r.val << " vs " << want;
         ASSERT_EQ(r.z, std::vector<bool>(labels.begin(), labels.end())) << "trial " << trial;
     }
+}
+
+// What a call prints on the standard error with MEXTOOLBOX_FLOW_TRACE set,
+// and MEXTOOLBOX_FLOW_THREADS forcing the conversion's threads (which
+// change neither val nor Z): the engine taken, its threads and its work.
+#if !defined(_WIN32)
+std::string traced_call(const std::vector<Entry>& e, mwSize n, const char* threads, result& r) {
+    ::setenv("MEXTOOLBOX_FLOW_TRACE", "1", 1);
+    ::setenv("MEXTOOLBOX_FLOW_THREADS", threads, 1);
+    std::fflush(stderr);
+    char path[] = "/tmp/flow_trace_XXXXXX";
+    const int file = ::mkstemp(path);
+    const int saved = ::dup(2);
+    ::dup2(file, 2);
+    r = call(inputs(sparse(n, n, e), scalar(1), scalar(static_cast<double>(n))));
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::unsetenv("MEXTOOLBOX_FLOW_TRACE");
+    ::unsetenv("MEXTOOLBOX_FLOW_THREADS");
+    std::string text;
+    char buf[512];
+    ::lseek(file, 0, SEEK_SET);
+    for (ssize_t got; (got = ::read(file, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(got));
+    ::close(file);
+    ::unlink(path);
+    return text;
+}
+
+#endif
+
+TEST(FlowPartitionGateway, TraceNamesTheEngineAndItsWork) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the test redirects the standard error and sets variables with POSIX calls";
+#else
+    // A 20 x 20 grid fed by s (node 1) and feeding t (the last node).
+    auto grid = [](bool whole) {
+        std::vector<Entry> e;
+        const mwIndex side = 20, t = side * side + 1;
+        for (mwIndex p = 0; p < side * side; ++p) {
+            const mwIndex v = p + 1;
+            const double c = whole ? double(1 + p % 7) : 0.25 + double(p % 7) / 8;
+            e.push_back({0, v, c});
+            e.push_back({v, t, 8 - c});
+            if (p % side + 1 < side) e.push_back({v, v + 1, c}), e.push_back({v + 1, v, 2 * c});
+            if (p + side < side * side) e.push_back({v, v + side, c}), e.push_back({v + side, v, 3 * c});
+        }
+        return e;
+    };
+    const mwSize n = 20 * 20 + 2;
+    const struct {
+        const char* name;
+        bool whole;
+        const char* engine;
+        const char* work;
+    } cases[] = {
+        {"whole numbers", true, "flowPartition: search trees, ", " augmentations, "},
+        {"fractions", false, "flowPartition: Dinic, ", " phases, "},
+    };
+    for (const auto& c : cases) {
+        result one, three;
+        const std::string a = traced_call(grid(c.whole), n, "1", one);
+        const std::string b = traced_call(grid(c.whole), n, "3", three);
+        EXPECT_EQ(a.rfind(c.engine, 0), 0u) << c.name << ": " << a;
+        EXPECT_NE(a.find(" 1 threads, "), std::string::npos) << c.name << ": " << a;
+        EXPECT_NE(b.find(" 3 threads, "), std::string::npos) << c.name << ": " << b;
+        EXPECT_NE(a.find(c.work), std::string::npos) << c.name << ": " << a;
+        EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 1) << c.name << ": one line a call";
+        std::uint64_t x, y;
+        std::memcpy(&x, &one.val, 8);
+        std::memcpy(&y, &three.val, 8);
+        EXPECT_EQ(x, y) << c.name;
+        EXPECT_EQ(one.z, three.z) << c.name;
+    }
+    // Without the variable a call prints nothing.
+    char path[] = "/tmp/flow_trace_XXXXXX";
+    const int file = ::mkstemp(path);
+    const int saved = ::dup(2);
+    ::dup2(file, 2);
+    call(inputs(sparse(n, n, grid(true)), scalar(1), scalar(static_cast<double>(n))));
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_EQ(::lseek(file, 0, SEEK_END), 0);
+    ::close(file);
+    ::unlink(path);
+#endif
 }
 
 // Networks the fuzzer found: the search-tree engine once read before its arc

@@ -64,28 +64,28 @@ std::vector<int> marked(const std::vector<unsigned char>& labels) {
 // network built by one thread and by three (each part of the columns
 // writing its arcs where add_edge would).
 void expect_same_as_procedure(const sparse_matrix& m, int s, int t, const std::string& what_) {
-  for (const int threads : {1, 3}) {
-    const std::string what = what_ + (threads > 1 ? ", built by 3 threads" : "");
-    flow::network g;
-    ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data(), threads));
-    reference::graph r = reference::from_sparse(m.n, m.jc.data(), m.ir.data(), m.pr.data());
+    for (const int threads : {1, 3}) {
+        const std::string what = what_ + (threads > 1 ? ", built by 3 threads" : "");
+        flow::network g;
+        ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data(), threads));
+        reference::graph r = reference::from_sparse(m.n, m.jc.data(), m.ir.data(), m.pr.data());
 
-    std::vector<unsigned char> labels(m.n, 7), expected;
-    const double val = flow::min_cut(g, labels.data(), s, t, flow_test::side);
-    const double want = reference::min_cut(r, expected, s, t, flow_test::labels_sink_side);
-    ASSERT_EQ(bits(val), bits(want)) << what << ": " << val << " vs " << want;
-    ASSERT_EQ(labels, expected) << what;
-    for (std::uint64_t u = 0; u < m.n; ++u) {
-        ASSERT_EQ(static_cast<std::size_t>(g.size[u]), r[u].size()) << what;
-        for (std::size_t i = 0; i < r[u].size(); ++i) {
-            const flow::edge& a = g.list(static_cast<int>(u))[i];
-            ASSERT_EQ(a.to, r[u][i].to) << what;
-            ASSERT_EQ(a.rev, r[u][i].rev) << what;
-            ASSERT_EQ(bits(a.cap), bits(r[u][i].cap)) << what << " arc " << u << ":" << i;
-            ASSERT_EQ(g.usable_to[g.first[u] + i], a.cap > 0 ? a.to : -1) << what;
+        std::vector<unsigned char> labels(m.n, 7), expected;
+        const double val = flow::min_cut(g, labels.data(), s, t, flow_test::side);
+        const double want = reference::min_cut(r, expected, s, t, flow_test::labels_sink_side);
+        ASSERT_EQ(bits(val), bits(want)) << what << ": " << val << " vs " << want;
+        ASSERT_EQ(labels, expected) << what;
+        for (std::uint64_t u = 0; u < m.n; ++u) {
+            ASSERT_EQ(static_cast<std::size_t>(g.size[u]), r[u].size()) << what;
+            for (std::size_t i = 0; i < r[u].size(); ++i) {
+                const flow::edge& a = g.list(static_cast<int>(u))[i];
+                ASSERT_EQ(a.to, r[u][i].to) << what;
+                ASSERT_EQ(a.rev, r[u][i].rev) << what;
+                ASSERT_EQ(bits(a.cap), bits(r[u][i].cap)) << what << " arc " << u << ":" << i;
+                ASSERT_EQ(g.usable_to[g.first[u] + i], a.cap > 0 ? a.to : -1) << what;
+            }
         }
     }
-  }
 }
 
 struct random_case {

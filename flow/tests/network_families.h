@@ -7,6 +7,7 @@
 #define FLOW_TESTS_NETWORK_FAMILIES_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -167,6 +168,66 @@ inline network lattice(std::uint64_t side, int dims, int neighbours, std::uint64
             if (x + 1 < side && y + 1 < side) g.arcs.push_back({v, v + side + 1, cap()});
         }
     }
+    return g;
+}
+
+// Interactive segmentation as a user builds its graph (Boykov and Jolly):
+// a side x side grey image (a bright disc and a darker square on a mid-grey
+// gradient, with Gaussian noise), 4-connected, each neighbour pair joined
+// both ways by exp(-beta (I_p - I_q)^2) with beta = 1 / (2 mean (I_p - I_q)^2),
+// and terminal weights lambda times the negative log-likelihoods of the
+// pixel under two Gaussian intensity models, foreground (0.75, 0.1) and
+// background (0.35, 0.15): s -> p carries -log P(I_p | background) and
+// p -> t carries -log P(I_p | foreground). Pixels are nodes 0 .. side^2 - 1
+// in column-major order, as the image's linear indices; s and t are the
+// last two nodes. Capacities are fractions.
+inline network segmentation(std::uint64_t side, std::uint64_t seed, double lambda = 1.0) {
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> noise(0.0, 0.08);
+    const std::uint64_t pixels = side * side;
+    std::vector<double> image(pixels);
+    const double c = static_cast<double>(side) / 2, r = static_cast<double>(side) / 4;
+    for (std::uint64_t x = 0; x < side; ++x)
+        for (std::uint64_t y = 0; y < side; ++y) {
+            const double dx = static_cast<double>(x) - c, dy = static_cast<double>(y) - c * 0.8;
+            double v = 0.3 + 0.2 * static_cast<double>(x) / static_cast<double>(side);
+            if (dx * dx + dy * dy < r * r) v = 0.75;
+            if (x > side / 8 && x < side / 4 && y > side / 8 && y < side / 3) v = 0.55;
+            image[x * side + y] = v + noise(rng);  // column-major: x is the column
+        }
+    auto at = [&](std::uint64_t x, std::uint64_t y) { return image[x * side + y]; };
+    double sum = 0;
+    std::uint64_t pairs = 0;
+    for (std::uint64_t x = 0; x < side; ++x)
+        for (std::uint64_t y = 0; y < side; ++y) {
+            if (y + 1 < side) sum += (at(x, y) - at(x, y + 1)) * (at(x, y) - at(x, y + 1)), ++pairs;
+            if (x + 1 < side) sum += (at(x, y) - at(x + 1, y)) * (at(x, y) - at(x + 1, y)), ++pairs;
+        }
+    const double beta = 1.0 / (2.0 * sum / static_cast<double>(pairs));
+    auto minus_log = [](double v, double mean, double sigma) {
+        const double z = (v - mean) / sigma;
+        return 0.5 * z * z + std::log(sigma * 2.5066282746310002);
+    };
+    network g;
+    g.n = pixels + 2;
+    g.s = pixels;
+    g.t = pixels + 1;
+    g.arcs.reserve(pixels * 6);
+    for (std::uint64_t x = 0; x < side; ++x)
+        for (std::uint64_t y = 0; y < side; ++y) {
+            const std::uint64_t p = x * side + y;
+            const double v = at(x, y);
+            auto join = [&](std::uint64_t q) {
+                const double d = v - image[q];
+                g.arcs.push_back({p, q, std::exp(-beta * d * d)});
+            };
+            if (x > 0) join(p - side);
+            if (x + 1 < side) join(p + side);
+            if (y > 0) join(p - 1);
+            if (y + 1 < side) join(p + 1);
+            g.arcs.push_back({g.s, p, lambda * std::max(0.0, minus_log(v, 0.35, 0.15))});
+            g.arcs.push_back({p, g.t, lambda * std::max(0.0, minus_log(v, 0.75, 0.1))});
+        }
     return g;
 }
 

@@ -1,0 +1,83 @@
+// How much work the engines do on fixed networks of the families, counted
+// by their traces (flow/trace.h): a heuristic that stops working leaves
+// val and Z alone but multiplies the work, and fails here. The bounds are
+// the counts measured when they were set, plus a tenth; the counts are the
+// methods' own steps, the same on every machine and run. Built twice: with
+// either side of the cut labelled (the labelling does not count).
+#include "min_cut.h"
+#include "network.h"
+#include "network_families.h"
+#include "search_trees.h"
+#include "sparse_fixture.h"
+#include "trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using flow_test::sparse_matrix;
+
+sparse_matrix matrix_of(const families::network& f) { return flow_test::to_sparse(f.n, f.arcs); }
+
+// Dinic's method: its phases end where t's level is labelled (label_arcs),
+// a vertex found to be a dead end is not entered again in its phase and a
+// search resumes at the arc it saturated (search_arcs).
+TEST(FLOW_SUITE(FlowWork), DinicPhasesAndArcsLookedAt) {
+    const struct {
+        const char* name;
+        families::network f;
+        std::int64_t phases, label_arcs, search_arcs, paths;
+    } cases[] = {
+        {"fractional grid 30 x 30", families::lattice(30, 2, 4, 5, false), 29, 154134, 152686, 2168},
+        {"segmentation 40 x 40", families::segmentation(40, 1), 4, 21210, 21919, 258},
+        {"random sparse 2000, 20000", families::random_sparse(2000, 20000, 3), 3, 102771, 88368, 28},
+        {"GENRMF 6 x 6 x 6", families::genrmf(6, 6, 1), 25, 44838, 37927, 157},
+        {"level graph 20 x 8", families::level_graph(20, 8, 2), 3, 3184, 4296, 183},
+    };
+    for (const auto& c : cases) {
+        const sparse_matrix m = matrix_of(c.f);
+        for (const int threads : {1, 3}) {  // the conversion's threads change no step
+            flow::network g;
+            ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data(), threads));
+            std::vector<unsigned char> labels(m.n);
+            flow::trace tr;
+            flow::min_cut(g, labels.data(), static_cast<int>(c.f.s), static_cast<int>(c.f.t), flow_test::side, &tr);
+            const std::string what = std::string(c.name) + ", " + std::to_string(threads) + " threads";
+            EXPECT_EQ(tr.phases, c.phases) << what;  // fixed by the procedure
+            EXPECT_EQ(tr.paths, c.paths) << what;    // so are the paths it pushes along
+            EXPECT_LE(tr.label_arcs, c.label_arcs + c.label_arcs / 10) << what;
+            EXPECT_LE(tr.search_arcs, c.search_arcs + c.search_arcs / 10) << what;
+        }
+    }
+}
+
+// The search trees: growths, augmentations and orphans, bounded on fixed
+// segmentation lattices.
+TEST(FLOW_SUITE(FlowWork), SearchTreesGrowthsAndOrphans) {
+    const struct {
+        const char* name;
+        families::network f;
+        std::int64_t growths, paths, orphans;
+    } cases[] = {
+        {"grid 60 x 60", families::lattice(60, 2, 4, 2), 15113, 5686, 13789},
+        {"grid 40 x 40, 8-connected", families::lattice(40, 2, 8, 2), 6533, 3459, 6512},
+        {"volume 12^3", families::lattice(12, 3, 6, 3), 6377, 3537, 6954},
+    };
+    for (const auto& c : cases) {
+        const sparse_matrix m = matrix_of(c.f);
+        std::vector<unsigned char> labels;
+        flow::trace tr;
+        flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), static_cast<int>(c.f.s),
+                                  static_cast<int>(c.f.t), flow_test::side, labels, 1, &tr);
+        EXPECT_LE(tr.growths, c.growths + c.growths / 10) << c.name;
+        EXPECT_LE(tr.paths, c.paths + c.paths / 10) << c.name;
+        EXPECT_LE(tr.orphans, c.orphans + c.orphans / 10) << c.name;
+        EXPECT_GT(tr.paths, 0) << c.name;
+    }
+}
+
+}  // namespace
