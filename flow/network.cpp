@@ -60,17 +60,14 @@ std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::uint64_
 template <class Capacity>
 bool fill_in_parts(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                    Capacity capacity, int parts) {
-    std::vector<std::uint64_t> bound(static_cast<std::size_t>(parts) + 1);
-    for (int p = 0; p <= parts; ++p) bound[static_cast<std::size_t>(p)] = columns_begin(n, jc, parts, p);
     // rank[p n + u]: row u's entries in part p; then where part p's start in row u.
     std::vector<std::uint32_t> rank(static_cast<std::size_t>(parts) * n, 0);
     // below[u]: row u's entries in columns below u (within u's own part, then all).
     std::vector<std::uint32_t> below(n, 0);
     auto each_part = [&](auto&& body) {
-        run_parts(parts, [&](int p) {
+        run_column_parts(n, jc, parts, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
             interrupt::countdown ticks;
-            body(p, bound[static_cast<std::size_t>(p)], bound[static_cast<std::size_t>(p) + 1], ticks,
-                 p == 0);
+            body(p, from, to, ticks, caller);
         });
     };
     each_part([&](int p, std::uint64_t from, std::uint64_t to, interrupt::countdown& ticks, bool caller) {

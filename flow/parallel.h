@@ -90,6 +90,19 @@ inline std::uint64_t columns_begin(std::uint64_t n, const std::uint64_t* jc, int
     return lo;
 }
 
+// Runs body(p, from, to, caller) for the `parts` runs of columns of about
+// equal work, [from, to) = [columns_begin(p), columns_begin(p + 1)), as
+// run_parts does; `caller` is true for the part on the calling thread, the
+// one that may poll the host's interrupt.
+template <class Body>
+void run_column_parts(std::uint64_t n, const std::uint64_t* jc, int parts, Body body) {
+    std::vector<std::uint64_t> bound(static_cast<std::size_t>(parts) + 1);
+    for (int p = 0; p <= parts; ++p) bound[static_cast<std::size_t>(p)] = columns_begin(n, jc, parts, p);
+    run_parts(parts, [&](int p) {
+        body(p, bound[static_cast<std::size_t>(p)], bound[static_cast<std::size_t>(p) + 1], p == 0);
+    });
+}
+
 // The bounds of part p of `parts` over 0 .. count - 1, equal to within one.
 inline std::uint64_t part_begin(std::uint64_t count, int parts, int p) {
     const std::uint64_t k = static_cast<std::uint64_t>(parts), q = static_cast<std::uint64_t>(p);

@@ -110,10 +110,9 @@ bool take_census(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* 
     if (threads <= 1) return take_census_of(0, n, n, jc, ir, value, s, t, c, true);
     std::vector<census> parts(static_cast<std::size_t>(threads));
     std::vector<unsigned char> fine(static_cast<std::size_t>(threads), 0);
-    run_parts(threads, [&](int p) {
-        fine[static_cast<std::size_t>(p)] = take_census_of(
-            columns_begin(n, jc, threads, p), columns_begin(n, jc, threads, p + 1), n, jc, ir, value, s, t,
-            parts[static_cast<std::size_t>(p)], p == 0);
+    run_column_parts(n, jc, threads, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
+        fine[static_cast<std::size_t>(p)] = take_census_of(from, to, n, jc, ir, value, s, t,
+                                                           parts[static_cast<std::size_t>(p)], caller);
     });
     for (int p = 0; p < threads; ++p) {
         const census& q = parts[static_cast<std::size_t>(p)];
@@ -277,17 +276,11 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
     std::vector<std::int64_t> part_arcs(static_cast<std::size_t>(threads) + 1, 0);
     g.first.assign(n + 1, 0);
     std::int32_t* first = g.first.data();
-    auto bounds = [&](int p, std::uint64_t& from, std::uint64_t& to) {
-        from = columns_begin(n, jc, threads, p);
-        to = columns_begin(n, jc, threads, p + 1);
-    };
-    run_parts(threads, [&](int p) {
-        std::uint64_t from, to;
-        bounds(p, from, to);
+    run_column_parts(n, jc, threads, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
         interrupt::countdown ticks;
         std::int64_t arcs = 0;
         for (std::uint64_t j = from; j < to; ++j) {
-            if (p == 0 && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
+            if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
             unsigned char d = 0;
             std::int64_t inner = 0;
             if (j != su && j != tu) {
@@ -305,9 +298,7 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
     });
     for (int p = 0; p < threads; ++p)
         part_arcs[static_cast<std::size_t>(p) + 1] += part_arcs[static_cast<std::size_t>(p)];
-    run_parts(threads, [&](int p) {
-        std::uint64_t from, to;
-        bounds(p, from, to);
+    run_column_parts(n, jc, threads, [&](int p, std::uint64_t from, std::uint64_t to, bool) {
         std::int64_t at = part_arcs[static_cast<std::size_t>(p)];
         for (std::uint64_t j = from; j < to; ++j) {
             const std::int64_t count = first[j + 1];
@@ -332,13 +323,11 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
     std::vector<std::int64_t> pushed(static_cast<std::size_t>(threads), 0);
     auto* arcs = g.arcs.data();
     C* term = g.terminal.data();
-    run_parts(threads, [&](int p) {
-        std::uint64_t from, to;
-        bounds(p, from, to);
+    run_column_parts(n, jc, threads, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
         interrupt::countdown ticks;
         std::int64_t direct = 0;
         for (std::uint64_t j = from; j < to; ++j) {
-            if (p == 0 && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
+            if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
             if (j == su) continue;  // arcs into s
             if (j == tu) {
                 const std::int64_t k = find_row(jc, ir, tu, su);
