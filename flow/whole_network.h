@@ -291,7 +291,7 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
                         ((d >> 2) & 1);
             }
             dead[j] = d;
-            first[j + 1] = static_cast<std::int32_t>(inner);  // its count, for now
+            first[j] = static_cast<std::int32_t>(inner);  // its count, for now
             arcs += inner;
         }
         part_arcs[static_cast<std::size_t>(p) + 1] = arcs;
@@ -301,7 +301,7 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
     run_column_parts(n, jc, threads, [&](int p, std::uint64_t from, std::uint64_t to, bool) {
         std::int64_t at = part_arcs[static_cast<std::size_t>(p)];
         for (std::uint64_t j = from; j < to; ++j) {
-            const std::int64_t count = first[j + 1];
+            const std::int64_t count = first[j];
             first[j] = static_cast<std::int32_t>(at);
             at += count;
         }
