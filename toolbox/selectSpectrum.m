@@ -55,11 +55,15 @@
 %     windowSpectrum: sparse matrix not allowed.
 %     windowSpectrum: matrix must be real double.
 %     windowSpectrum: options must be a struct with fields range and abstol.
-%     windowSpectrum: options must have a field abstol.   (also: range)
-%     windowSpectrum: options.abstol must be a real double value.   (also: range)
-%     windowSpectrum: lower bound must be a real double value.   (also: upper)
+%     windowSpectrum: options must have a field abstol.
+%     windowSpectrum: options must have a field range.
+%     windowSpectrum: options.abstol must be a real double value.
+%     windowSpectrum: options.range must be a real double value.
+%     windowSpectrum: lower bound must be a real double value.
+%     windowSpectrum: upper bound must be a real double value.
 %     windowSpectrum: upper bound must be greater than lower bound.
-%     windowSpectrum: lower index must be a real double value.   (also: upper)
+%     windowSpectrum: lower index must be a real double value.
+%     windowSpectrum: upper index must be a real double value.
 %     windowSpectrum: lower index must lie between 1 and the matrix order.
 %     windowSpectrum: upper index must lie between the lower index and the matrix order.
 %     windowSpectrum: options.abstol must be finite.   (Inf or NaN)
