@@ -76,6 +76,13 @@
 %         available now: the smallest of the machine's available memory,
 %         the process's address-space and data limits and its memory
 %         cgroup's limit; Octave's copy of each output counts too)
+%     windowSpectrum: there was no memory for the library's buffer when
+%         selectSpectrum was loaded; make more memory available, then clear
+%         selectSpectrum to load it again.
+%         (identifier MATLAB:selectSpectrum:outOfMemory; the plug-in was loaded
+%         under a limit, such as ulimit -v, that left no room for the
+%         first buffer of its LAPACK library, about 130 MB, and it
+%         refuses every call until it is cleared and loaded again)
 %
 %   Example
 %     A = diag([1 2 3]);
