@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -24,7 +25,10 @@
 #  endif
 #endif
 #if defined(INTERRUPT_TEST_ASAN)
-#  include <sanitizer/allocator_interface.h>
+// The sanitizer's count of the heap (compiler-rt's allocator_interface.h,
+// which g++ does not install; libasan defines it alike).
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #elif defined(__GLIBC__)
 #  include <malloc.h>
 #endif
