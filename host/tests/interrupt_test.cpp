@@ -192,6 +192,7 @@ TEST(Interrupt, EveryLongLoopStopsAtTheLookThatSeesIt) {
     }
 }
 
+#if !defined(_WIN32)
 // Bytes the process's heap holds now (the sanitizer's allocator's count in
 // the sanitizer build, glibc's otherwise); false where neither is there.
 bool heapInUse(std::size_t& bytes) {
@@ -208,7 +209,6 @@ bool heapInUse(std::size_t& bytes) {
 #endif
 }
 
-#if !defined(_WIN32)
 // MATLAB's errors leave a MEX function by longjmp. The entry raises the
 // interrupt's error once the kernel's exception has been caught; raised from
 // inside the catch handler, the jump would never end that handler, and each
