@@ -195,6 +195,10 @@ unwind_protect
     assert(~isempty(counts), ['pkg test did not run the tests of ' names{k}]);
     assert(str2double(counts{2}) > 0 && strcmp(counts{1}, counts{2}), ...
            'pkg test: %s passed %s of %s blocks', names{k}, counts{1}, counts{2});
+    % As many as the help file holds (a lost %!test marker drops a block).
+    [held, orphans] = help_test_blocks(fullfile(root, 'toolbox', [names{k} '.m']));
+    assert(str2double(counts{2}) == held, 'pkg test ran %s blocks of %s, whose help file holds %d: %s', ...
+           counts{2}, names{k}, held, strjoin(orphans, '; '));
   end
   fails = regexp(report, 'FAIL\s+(\d+)', 'tokens', 'once');
   assert(~isempty(fails) && str2double(fails{1}) == 0, 'pkg test failed');
