@@ -4,6 +4,7 @@
 #include "arguments.h"
 #include "finite_input.h"
 #include "lapack_threads.h"
+#include "library_buffer.h"
 #include "memory_guard.h"
 #include "mexapi.h"
 #include "sym_eigen.h"
@@ -85,6 +86,10 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- everything below must fit: both outputs (or the eigenvalues'
     // scratch) and the workspaces of every worker the plan starts
     const std::uint64_t total = static_cast<std::uint64_t>(totals.order);
+    if (count != 0 && spectrum::library_without_buffer())
+        mexErrMsgIdAndTxt("MATLAB:blockSpectrum:outOfMemory",
+                          "spectrumOf: there was no memory for the library's buffer when blockSpectrum was "
+                          "loaded; make more memory available, then clear blockSpectrum to load it again.");
     const spectrum::BlockPlan plan = spectrum::sym_eigen_blocks_plan(mxGetPr(sizes), mexapi::numel(sizes),
                                                                      jobz);
     {

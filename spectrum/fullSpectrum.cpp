@@ -5,6 +5,7 @@
 #include "finite_input.h"
 #include "huge_pages.h"
 #include "lapack_threads.h"
+#include "library_buffer.h"
 #include "memory_guard.h"
 #include "mexapi.h"
 #include "sym_eigen.h"
@@ -41,6 +42,10 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- everything below must fit: V, D (values, row indices, column
     // starts), the eigenvalues' scratch when D is not requested, and the
     // workspaces for the job (eigenvalues alone need about 34n doubles)
+    if (n > 0 && spectrum::library_without_buffer())
+        mexErrMsgIdAndTxt("MATLAB:fullSpectrum:outOfMemory",
+                          "spectrumOf: there was no memory for the library's buffer when fullSpectrum was "
+                          "loaded; make more memory available, then clear fullSpectrum to load it again.");
     const lapack_int order = static_cast<lapack_int>(n);
     const lapack_int lwork = spectrum::sym_eigen_all_work_length(order, jobz);
     const lapack_int liwork = spectrum::sym_eigen_all_iwork_length(order, jobz);

@@ -6,6 +6,7 @@
 #include "finite_input.h"
 #include "huge_pages.h"
 #include "lapack_threads.h"
+#include "library_buffer.h"
 #include "memory_guard.h"
 #include "mexapi.h"
 #include "sym_eigen.h"
@@ -72,6 +73,11 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     // ---- everything below must fit: Z, W (or its scratch), m, the copy of
     // A the solver destroys, and the three workspaces
+    if (n > 0 && spectrum::library_without_buffer())
+        mexErrMsgIdAndTxt(
+            "MATLAB:selectSpectrum:outOfMemory",
+            "windowSpectrum: there was no memory for the library's buffer when selectSpectrum "
+            "was loaded; make more memory available, then clear selectSpectrum to load it again.");
     const lapack_int lwork = spectrum::dsyevx_work_length(order);
     {
         mexapi::MemoryNeed need;

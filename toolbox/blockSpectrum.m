@@ -75,6 +75,13 @@
 %         in what is available now: the smallest of the machine's available
 %         memory, the process's address-space and data limits and its
 %         memory cgroup's limit; Octave's copy of each output counts too)
+%     spectrumOf: there was no memory for the library's buffer when
+%         blockSpectrum was loaded; make more memory available, then clear
+%         blockSpectrum to load it again.
+%         (identifier MATLAB:blockSpectrum:outOfMemory; the plug-in was loaded
+%         under a limit, such as ulimit -v, that left no room for the
+%         first buffer of its LAPACK library, about 130 MB, and it
+%         refuses every call until it is cleared and loaded again)
 %
 %   Example
 %     blocks = [2 1, 3 0; 1 2, 0 5];            % two 2-by-2 blocks side by side

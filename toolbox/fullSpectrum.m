@@ -57,6 +57,13 @@
 %     spectrumOf: the call needs 22.1 GB of memory but only 14.2 GB is available.
 %         (identifier MATLAB:fullSpectrum:outOfMemory; V, D and the solver's
 %         workspace of 2n^2 + 6n + 1 doubles do not fit, see Memory below)
+%     spectrumOf: there was no memory for the library's buffer when
+%         fullSpectrum was loaded; make more memory available, then clear
+%         fullSpectrum to load it again.
+%         (identifier MATLAB:fullSpectrum:outOfMemory; the plug-in was loaded
+%         under a limit, such as ulimit -v, that left no room for the
+%         first buffer of its LAPACK library, about 130 MB, and it
+%         refuses every call until it is cleared and loaded again)
 %
 %   Memory: before it creates anything, the call adds up its outputs (twice
 %   in Octave, which copies a plug-in's outputs when the call returns) and

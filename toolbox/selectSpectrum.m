@@ -55,11 +55,15 @@
 %     windowSpectrum: sparse matrix not allowed.
 %     windowSpectrum: matrix must be real double.
 %     windowSpectrum: options must be a struct with fields range and abstol.
-%     windowSpectrum: options must have a field abstol.   (also: range)
-%     windowSpectrum: options.abstol must be a real double value.   (also: range)
-%     windowSpectrum: lower bound must be a real double value.   (also: upper)
+%     windowSpectrum: options must have a field abstol.
+%     windowSpectrum: options must have a field range.
+%     windowSpectrum: options.abstol must be a real double value.
+%     windowSpectrum: options.range must be a real double value.
+%     windowSpectrum: lower bound must be a real double value.
+%     windowSpectrum: upper bound must be a real double value.
 %     windowSpectrum: upper bound must be greater than lower bound.
-%     windowSpectrum: lower index must be a real double value.   (also: upper)
+%     windowSpectrum: lower index must be a real double value.
+%     windowSpectrum: upper index must be a real double value.
 %     windowSpectrum: lower index must lie between 1 and the matrix order.
 %     windowSpectrum: upper index must lie between the lower index and the matrix order.
 %     windowSpectrum: options.abstol must be finite.   (Inf or NaN)
@@ -72,6 +76,13 @@
 %         available now: the smallest of the machine's available memory,
 %         the process's address-space and data limits and its memory
 %         cgroup's limit; Octave's copy of each output counts too)
+%     windowSpectrum: there was no memory for the library's buffer when
+%         selectSpectrum was loaded; make more memory available, then clear
+%         selectSpectrum to load it again.
+%         (identifier MATLAB:selectSpectrum:outOfMemory; the plug-in was loaded
+%         under a limit, such as ulimit -v, that left no room for the
+%         first buffer of its LAPACK library, about 130 MB, and it
+%         refuses every call until it is cleared and loaded again)
 %
 %   Example
 %     A = diag([1 2 3]);

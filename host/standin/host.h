@@ -36,6 +36,11 @@ struct CallResult {
     std::size_t strayBlocks = 0;  // mxCalloc/mxMalloc blocks still held when the call ended
     std::size_t polls = 0;        // times the call asked utIsInterruptPending
     std::size_t peakBytes = 0;    // the most bytes of array data and mxCalloc blocks it held at once
+    // The call's error left by jump from inside a catch handler: the
+    // exception that handler caught is never destroyed (its memory is lost,
+    // and it stays the thread's current exception). Only errors that leave
+    // by jump can do this; an error raised after the handler cannot.
+    bool exceptionLeftAlive = false;
 
     bool ok() const { return outcome == Outcome::returned; }
     const mxArray* out(std::size_t i) const { return i < outputs.size() ? outputs[i].get() : nullptr; }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -139,6 +140,9 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray*>& inputs) con
     interrupt.pending = false;
     std::jmp_buf landing;
     bool jumped = false;
+    // The exception the host's caller is handling, if any: a call that ends
+    // with another one current left a handler by jump.
+    const std::exception_ptr handling = std::current_exception();
     try {
         if (jump) {
             acc.landing = &landing;
@@ -164,6 +168,11 @@ CallResult Plugin::call(int nlhs, const std::vector<const mxArray*>& inputs) con
         r.outcome = Outcome::hostError;
         r.identifier = acc.errorIdentifier;
         r.message = acc.errorMessage;
+        // A jump out of a catch handler skips the end of the handler, which
+        // is what destroys the caught exception: it stays on the thread's
+        // stack of caught exceptions, reachable from there (so no leak check
+        // reports it) and never freed.
+        r.exceptionLeftAlive = std::current_exception() != handling;
     }
     acc.inCall = false;
     // The host takes a pending interrupt now: a call that gave up on it is

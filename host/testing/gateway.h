@@ -50,7 +50,8 @@ inline CallResult call(const std::string& name, int nlhs, const std::vector<cons
 
 // A call that fails with this outcome, identifier ("" for mexErrMsgTxt) and
 // message, and leaves nothing of itself behind: no output, no array, no
-// allocator block.
+// allocator block, no exception left alive by an error that jumped out of a
+// catch handler.
 inline void expectFailure(const CallResult& r, Outcome outcome, const std::string& identifier,
                           const std::string& message) {
     EXPECT_EQ(r.outcome, outcome) << r.message;
@@ -59,6 +60,7 @@ inline void expectFailure(const CallResult& r, Outcome outcome, const std::strin
     EXPECT_TRUE(r.outputs.empty());
     EXPECT_EQ(r.strayArrays, 0u);
     EXPECT_EQ(r.strayBlocks, 0u);
+    EXPECT_FALSE(r.exceptionLeftAlive);
 }
 
 // A call the gateway refuses: a host error, and nothing left behind.

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <stdexcept>
+
+#if !defined(_WIN32)
+#  include <cxxabi.h>
+#endif
 
 using namespace testing_arrays;
 using standin::Outcome;
@@ -112,6 +117,37 @@ TEST(Host, ErrorsThatLeaveByJumpEndTheCallAlike) {
     EXPECT_FALSE(standin::errorsLeaveByJump());
     EXPECT_EQ(standin::liveArrays(), arrays);
     EXPECT_EQ(standin::liveBlocks(), blocks);
+}
+
+// An error that leaves by jump from inside a catch handler never ends the
+// handler: the exception it caught stays alive, and the host says so. The
+// same error raised after the handler, as the entry raises the interrupt's,
+// leaves nothing. This is what the interrupt test's look for exceptions left
+// alive rests on: g++'s and clang's runtimes keep a handler's exception as
+// the thread's current one until the handler ends (a jump out of it is
+// outside the language; a runtime that changes this fails here).
+TEST(Host, AnErrorThatJumpsOutOfACatchHandlerLeavesItsExceptionAlive) {
+    ASSERT_EQ(std::current_exception(), nullptr);
+    standin::errorsLeaveByJump(true);
+    auto r = run(21);
+    EXPECT_EQ(r.message, "raised after the handler");
+    EXPECT_FALSE(r.exceptionLeftAlive);
+    EXPECT_EQ(std::current_exception(), nullptr);
+    r = run(20);
+    EXPECT_EQ(r.outcome, Outcome::hostError);
+    EXPECT_EQ(r.message, "raised in the handler");
+    EXPECT_TRUE(r.exceptionLeftAlive);
+    ASSERT_NE(std::current_exception(), nullptr);
+    // The handler the jump left, ended here (the C++ ABI's end of a
+    // handler), so that the program loses nothing.
+    abi::__cxa_end_catch();
+    EXPECT_EQ(std::current_exception(), nullptr);
+    standin::errorsLeaveByJump(false);
+    // Unwinding, the handler ends either way.
+    r = run(20);
+    EXPECT_EQ(r.message, "raised in the handler");
+    EXPECT_FALSE(r.exceptionLeftAlive);
+    EXPECT_EQ(std::current_exception(), nullptr);
 }
 
 #else

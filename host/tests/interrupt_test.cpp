@@ -8,12 +8,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#  define INTERRUPT_TEST_ASAN 1
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+#    define INTERRUPT_TEST_ASAN 1
+#  endif
+#endif
+#if defined(INTERRUPT_TEST_ASAN)
+// The sanitizer's count of the heap (compiler-rt's allocator_interface.h,
+// which g++ does not install; libasan defines it alike).
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__)
+#  include <malloc.h>
+#endif
 
 namespace {
 
@@ -149,6 +167,7 @@ TEST(Interrupt, EveryLongLoopStopsAtTheLookThatSeesIt) {
             EXPECT_EQ(r.identifier, "mexapi:interrupted");
             EXPECT_EQ(r.message, "Operation terminated by user.");
             EXPECT_EQ(r.polls, at);  // it stopped at once
+            EXPECT_FALSE(r.exceptionLeftAlive);
             EXPECT_TRUE(r.outputs.empty());
             EXPECT_EQ(r.strayArrays, 0u);
             EXPECT_EQ(r.strayBlocks, c.hostScratch);
@@ -172,6 +191,64 @@ TEST(Interrupt, EveryLongLoopStopsAtTheLookThatSeesIt) {
         }
     }
 }
+
+#if !defined(_WIN32)
+// Bytes the process's heap holds now (the sanitizer's allocator's count in
+// the sanitizer build, glibc's otherwise); false where neither is there.
+bool heapInUse(std::size_t& bytes) {
+#if defined(INTERRUPT_TEST_ASAN)
+    bytes = __sanitizer_get_current_allocated_bytes();
+    return true;
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 m = mallinfo2();
+    bytes = m.uordblks + m.hblkhd;
+    return true;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
+// MATLAB's errors leave a MEX function by longjmp. The entry raises the
+// interrupt's error once the kernel's exception has been caught; raised from
+// inside the catch handler, the jump would never end that handler, and each
+// interrupted call would leave its exception alive for good. So: many
+// interrupted calls of every plug-in that polls, errors leaving by jump,
+// stopped at the first and at the second look; not one leaves an exception
+// alive, and the heap holds no more after them than before.
+TEST(Interrupt, InterruptedCallsThatLeaveByJumpLeaveNothingAlive) {
+    constexpr int kCalls = 40;
+    const bool jumped = standin::errorsLeaveByJump();
+    standin::errorsLeaveByJump(true);
+    ASSERT_EQ(std::current_exception(), nullptr);
+    for (const interrupt_case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const standin::Plugin plugin(pluginPath(c.plugin));
+        const std::vector<Array> args = c.args();
+        const std::vector<const mxArray*> in = raw(args);
+        auto interrupted = [&](std::size_t at) {
+            standin::interruptAfterPolls(at);
+            const standin::CallResult r = plugin.call(c.nlhs, in);
+            EXPECT_EQ(r.outcome, standin::Outcome::interrupted) << r.message;
+            EXPECT_EQ(r.message, "Operation terminated by user.");
+            return r.exceptionLeftAlive;
+        };
+        // The first calls may set up what every later call reuses.
+        interrupted(1);
+        interrupted(2);
+        std::size_t before = 0, after = 0;
+        ASSERT_TRUE(heapInUse(before)) << "no count of the heap's bytes on this platform";
+        int alive = 0;
+        for (int i = 0; i < kCalls; ++i) alive += interrupted(1 + i % 2) ? 1 : 0;
+        ASSERT_TRUE(heapInUse(after));
+        EXPECT_EQ(alive, 0) << "interrupted calls whose error left its exception alive";
+        EXPECT_EQ(std::current_exception(), nullptr);
+        EXPECT_LE(after, before) << kCalls << " interrupted calls left " << after - before
+                                 << " bytes more on the heap";
+    }
+    standin::errorsLeaveByJump(jumped);
+}
+#endif
 
 TEST(Interrupt, CallsWithoutLongLoopsNeverAsk) {
     const standin::Plugin plugin(pluginPath("listSubsets"));

@@ -54,6 +54,20 @@ void act(int action, int nlhs, mxArray* plhs[], int nrhs) {
     }
 }
 
+// A host error about an exception the probe caught, raised from inside the
+// handler (action 20) or after it has ended (21). With errors that leave by
+// jump, the first never ends the handler, and the exception stays alive.
+void errorAboutCaught(bool insideHandler) {
+    bool caught = false;
+    try {
+        throw std::runtime_error("caught by the probe");
+    } catch (const std::runtime_error&) {
+        if (insideHandler) mexErrMsgTxt("raised in the handler");
+        caught = true;
+    }
+    if (caught) mexErrMsgTxt("raised after the handler");
+}
+
 }  // namespace
 
 // Actions 10 to 19 are actions 0 to 9 made while the probe holds nothing of
@@ -64,6 +78,10 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const int action = code >= 0.0 && code < 100.0 ? static_cast<int>(code) : 99;
     if (action >= 10 && action < 20) {
         act(action - 10, nlhs, plhs, nrhs);
+        return;
+    }
+    if (action == 20 || action == 21) {
+        errorAboutCaught(action == 20);
         return;
     }
     std::vector<double> scratch(16, 1.0);  // must be released however the call ends

@@ -160,9 +160,8 @@ end
 function [listed, table] = help_errors(file)
 % {identifier, message} of every entry of the help's "Errors" section. Each
 % entry starts at 5 spaces of indent; deeper lines continue it; a note
-% starts at "(" after two spaces or on a line of its own, and
-% "(also: <word>)" names the variant of the message with that word in place
-% of another (resolved against the gateway's messages by the caller).
+% starts at "(" after two spaces or on a line of its own. Every message is
+% written out whole: a note never stands for another message.
 text = fileread(file);
 lines = strsplit(text, "\n");
 first = find(~cellfun(@isempty, regexp(lines, '^%   Errors\>', 'once')), 1);
@@ -178,7 +177,7 @@ for k = first + 1:numel(lines)
     entries{end}{end + 1} = strtrim(line(2:end));
   end
 end
-listed = struct('id', {}, 'message', {}, 'also', {});
+listed = struct('id', {}, 'message', {});
 for e = 1:numel(entries)
   parts = entries{e};
   head = parts{1};
@@ -213,9 +212,7 @@ for e = 1:numel(entries)
   elseif ~isempty(regexp(message, ['^The' needs], 'once'))
     message = '<memory>';
   end
-  also = regexp(note, '\(also: (\w+)\)', 'tokens', 'once');
-  if isempty(also), also = ''; else also = also{1}; end
-  listed(end + 1) = struct('id', id, 'message', message, 'also', also); %#ok<AGROW>
+  listed(end + 1) = struct('id', id, 'message', message); %#ok<AGROW>
 end
 end
 
@@ -243,26 +240,10 @@ for r = 1:size(rows, 1)
   % the memory guard's refusal.
   helpKeys = {}; gateKeys = {}; helpMessages = {};
   for e = 1:numel(listed)
-    variants = {listed(e).message};
-    if ~isempty(listed(e).also)
-      % The message with one of its words replaced.
-      m = listed(e).message;
-      [from, to] = regexp(m, '[A-Za-z]+');
-      found = {};
-      for w = 1:numel(from)
-        other = [m(1:from(w) - 1) listed(e).also m(to(w) + 1:end)];
-        if ~strcmp(other, m) && any(strcmp(raised(:, 2), other)), found{end + 1} = other; end %#ok<AGROW>
-      end
-      assert(numel(found) == 1, '%s: help says "%s" (also: %s), but the gateway has %d such variant(s)', ...
-             name, listed(e).message, listed(e).also, numel(found));
-      variants{end + 1} = found{1}; %#ok<AGROW>
-    end
-    for v = 1:numel(variants)
-      id = listed(e).id;
-      if ~withIds && ~strncmp(variants{v}, '<memory', 7), id = ''; end
-      helpKeys{end + 1} = error_key(id, variants{v}); %#ok<AGROW>
-      helpMessages{end + 1} = variants{v}; %#ok<AGROW>
-    end
+    id = listed(e).id;
+    if ~withIds && ~strncmp(listed(e).message, '<memory', 7), id = ''; end
+    helpKeys{end + 1} = error_key(id, listed(e).message); %#ok<AGROW>
+    helpMessages{end + 1} = listed(e).message; %#ok<AGROW>
   end
   for g = 1:size(raised, 1)
     id = raised{g, 1};

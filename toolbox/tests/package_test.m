@@ -1,11 +1,73 @@
 % The Octave package as a user gets it: written twice by make-package (the
-% same bytes), installed with pkg into a temporary prefix, loaded, described,
-% every function with its help and its page of the manual (doc <name>, on a
+% same bytes, its members in name order), and once more from a copy of the
+% tree whose folders list their files in another order, staged where folders
+% list them in another order than the first run's (the same bytes);
+% installed with pkg into a temporary prefix, loaded, described, every
+% function with its help and its page of the manual (doc <name>, on a
 % terminal), and pkg test run over every test block of the help files.
 here = fileparts(mfilename('fullpath'));
 root = fileparts(fileparts(here));
+function names = listed(folder)
+% The names in a folder, in the order the folder lists them (readdir's).
+[status, out] = system(sprintf('ls -f -a "%s"', folder));
+assert(status == 0, out);
+names = strsplit(strtrim(out), "\n");
+names = names(~strcmp(names, '.') & ~strcmp(names, '..'));
+end
+
+function [copy, why] = reordered_copy(root, place, folders)
+% A copy of the tree's files (those git tracks or would, without the ignored)
+% in a fresh folder of place, each created after the ones that sort after
+% it, or '' and why when a folder of those the package takes files from
+% lists them in the same order there (of the folders with six names or more).
+copy = ''; why = '';
+if exist(place, 'dir') ~= 7, why = [place ': no such folder']; return; end
+target = [tempname(place) '-tree'];
+[status, out] = system(sprintf(['mkdir "%s" && cd "%s" && git ls-files -co --exclude-standard | LC_ALL=C sort -r | ' ...
+                                'while IFS= read -r f; do [ -f "$f" ] || continue; mkdir -p "%s/$(dirname "$f")" && ' ...
+                                'cp --preserve=mode "$f" "%s/$f" || exit 1; done'], target, root, target, target));
+if status ~= 0, why = sprintf('%s: the copy failed: %s', place, out); system(sprintf('rm -rf "%s"', target)); return; end
+compared = 0;
+for f = 1:numel(folders)
+  there = listed(fullfile(target, folders{f}));
+  here = listed(fullfile(root, folders{f}));
+  here = here(ismember(here, there));
+  if numel(there) < 6, continue; end
+  compared = compared + 1;
+  if isequal(here, there)
+    why = sprintf('%s: %s lists its files in the same order in the copy (%s)', place, folders{f}, strjoin(there, ' '));
+    system(sprintf('rm -rf "%s"', target));
+    return;
+  end
+end
+if compared == 0, why = [place ': no folder of six names or more to compare']; system(sprintf('rm -rf "%s"', target)); return; end
+copy = target;
+end
+
+function [stage, why] = other_order_place(place, first, names)
+% A fresh folder of place for make-package's staging folder, where a folder
+% lists names created in one order otherwise than in the first run's place,
+% or '' and why.
+stage = ''; why = '';
+if exist(place, 'dir') ~= 7, why = [place ': no such folder']; return; end
+probes = {[tempname(place) '-probe'], [tempname(first) '-probe']};
+for q = 1:2
+  [status, out] = system(sprintf('mkdir "%s" && cd "%s" && touch %s', probes{q}, probes{q}, strjoin(names, ' ')));
+  if status ~= 0, why = sprintf('%s: %s', place, out); system(sprintf('rm -rf "%s" "%s"', probes{:})); return; end
+end
+a = listed(probes{1}); b = listed(probes{2});
+system(sprintf('rm -rf "%s" "%s"', probes{:}));
+if isequal(a, b)
+  why = sprintf('%s lists files in the order %s does (%s)', place, first, strjoin(a, ' '));
+  return;
+end
+stage = [tempname(place) '-stage'];
+mkdir(stage);
+end
+
 tmp = tempname();
 mkdir(tmp);
+copy = ''; stage = '';   % the reordered run's copy of the tree and staging folder
 unwind_protect
   [status, out] = system(sprintf('"%s/scripts/make-package" "%s"', root, tmp));
   assert(status == 0, out);
@@ -20,6 +82,53 @@ unwind_protect
   [~, name, ext] = fileparts(tarball);
   [status, out] = system(sprintf('cmp "%s" "%s/again/%s%s"', tarball, tmp, name, ext));
   assert(status == 0, ['make-package wrote different bytes on the same commit: ' out]);
+
+  % The members in name order, each folder's after the folder itself, as
+  % tar --sort=name stores them (byte order of the names, part by part).
+  [status, out] = system(sprintf('tar -tzf "%s"', tarball));
+  assert(status == 0, out);
+  members = strsplit(strtrim(out), "\n");
+  [~, order] = sort(strrep(members, '/', char(1)));
+  assert(isequal(order(:)', 1:numel(members)), 'the tarball''s members are not in name order: %s', ...
+         strjoin(members, ' '));
+
+  % A third run from a copy of the tree whose folders list their files in
+  % another order, and with its staging folder where folders list them in
+  % another order than where the first run staged them: the same bytes.
+  % (Where these orders cannot be made to differ, the run says so and fails.)
+  tmpdir = getenv('TMPDIR');
+  if isempty(tmpdir), tmpdir = '/tmp'; end   % where mktemp staged the first run
+  places = {'/dev/shm', tmpdir, pwd()};
+  [status, gitdir] = system(sprintf('git -C "%s" rev-parse --absolute-git-dir', root));
+  assert(status == 0, ['the tree is not a git checkout: ' gitdir]);
+  [status, folders] = system(sprintf('"%s/scripts/plugin-table" folders', root));
+  assert(status == 0, folders);
+  folders = [{'.', 'host', 'toolbox', 'scripts'}, strsplit(strtrim(folders), "\n")];
+  copy = '';
+  tried = {};
+  for p = 1:numel(places)
+    [copy, why] = reordered_copy(root, places{p}, folders);
+    if ~isempty(copy), break; end
+    tried{end + 1} = why; %#ok<AGROW>
+  end
+  assert(~isempty(copy), 'no copy of the tree lists its files in another order:\n  %s', strjoin(tried, "\n  "));
+  names = regexprep(members(strncmp(members, 'mextoolbox/src/spectrum/', 24)), '^.*/', '');
+  names = names(~cellfun(@isempty, names));
+  stage = '';
+  tried = {};
+  for p = 1:numel(places)
+    [stage, why] = other_order_place(places{p}, tmpdir, names);
+    if ~isempty(stage), break; end
+    tried{end + 1} = why; %#ok<AGROW>
+  end
+  assert(~isempty(stage), 'no place lists files in another order than %s:\n  %s', tmpdir, strjoin(tried, "\n  "));
+  printf('a copy of the tree in %s, staged in %s\n', copy, stage);
+  mkdir(fullfile(tmp, 'reordered'));
+  [status, out] = system(sprintf('cd "%s" && TMPDIR="%s" GIT_DIR="%s" scripts/make-package "%s/reordered"', ...
+                                 copy, stage, strtrim(gitdir), tmp));
+  assert(status == 0, out);
+  [status, out] = system(sprintf('cmp "%s" "%s/reordered/%s%s"', tarball, tmp, name, ext));
+  assert(status == 0, ['make-package wrote different bytes from a tree and a staging folder that list files in another order: ' out]);
 
   pkg('prefix', fullfile(tmp, 'prefix'), fullfile(tmp, 'prefix'));
   pkg('local_list', fullfile(tmp, 'octave_packages'));
@@ -86,6 +195,10 @@ unwind_protect
     assert(~isempty(counts), ['pkg test did not run the tests of ' names{k}]);
     assert(str2double(counts{2}) > 0 && strcmp(counts{1}, counts{2}), ...
            'pkg test: %s passed %s of %s blocks', names{k}, counts{1}, counts{2});
+    % As many as the help file holds (a lost %!test marker drops a block).
+    [held, orphans] = help_test_blocks(fullfile(root, 'toolbox', [names{k} '.m']));
+    assert(str2double(counts{2}) == held, 'pkg test ran %s blocks of %s, whose help file holds %d: %s', ...
+           counts{2}, names{k}, held, strjoin(orphans, '; '));
   end
   fails = regexp(report, 'FAIL\s+(\d+)', 'tokens', 'once');
   assert(~isempty(fails) && str2double(fails{1}) == 0, 'pkg test failed');
@@ -98,6 +211,9 @@ unwind_protect
   pkg('unload', 'mextoolbox');
   pkg('uninstall', 'mextoolbox');
 unwind_protect_cleanup
+  if ~isempty(copy), system(sprintf('rm -rf "%s"', copy)); end
+  if ~isempty(stage), system(sprintf('rm -rf "%s"', stage)); end
   confirm_recursive_rmdir(false, 'local');
   rmdir(tmp, 's');
 end_unwind_protect
+
