@@ -15,12 +15,82 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#if !defined(_WIN32)
+#  include <pthread.h>
+#endif
+
 namespace flow {
+
+// A helper thread with a stack of its own size. The parts are flat loops;
+// a POSIX thread started without attributes would reserve RLIMIT_STACK's
+// size instead (8 MB of address space by default, each, and kept in the C
+// library's cache of stacks after the join), which a tight `ulimit -v`
+// leaves no room for. Windows threads reserve 1 MB.
+class helper_thread {
+public:
+    static constexpr std::size_t stack_bytes = std::size_t(1) << 20;
+
+    // Throws std::system_error (or std::bad_alloc) when the thread cannot start.
+    explicit helper_thread(std::function<void()> body) {
+#if defined(_WIN32)
+        thread_ = std::thread(std::move(body));
+#else
+        auto box = std::make_unique<std::function<void()> >(std::move(body));
+        pthread_attr_t attr;
+        int rc = pthread_attr_init(&attr);
+        if (rc == 0) {
+            rc = pthread_attr_setstacksize(&attr, stack_bytes);
+            if (rc == 0) rc = pthread_create(&id_, &attr, &helper_thread::run, box.get());
+            pthread_attr_destroy(&attr);
+        }
+        if (rc != 0) throw std::system_error(rc, std::generic_category(), "helper thread");
+        box.release();  // run() owns it now
+        started_ = true;
+#endif
+    }
+    helper_thread(helper_thread&& o) noexcept {
+#if defined(_WIN32)
+        thread_ = std::move(o.thread_);
+#else
+        id_ = o.id_;
+        started_ = o.started_;
+        o.started_ = false;
+#endif
+    }
+    helper_thread(const helper_thread&) = delete;
+    helper_thread& operator=(const helper_thread&) = delete;
+    helper_thread& operator=(helper_thread&&) = delete;
+    ~helper_thread() { join(); }
+
+    void join() {
+#if defined(_WIN32)
+        if (thread_.joinable()) thread_.join();
+#else
+        if (started_) pthread_join(id_, nullptr);
+        started_ = false;
+#endif
+    }
+
+private:
+#if defined(_WIN32)
+    std::thread thread_;
+#else
+    static void* run(void* box) {
+        const std::unique_ptr<std::function<void()> > body(static_cast<std::function<void()>*>(box));
+        (*body)();  // never throws: run_parts hands in a body that catches
+        return nullptr;
+    }
+    pthread_t id_{};
+    bool started_ = false;
+#endif
+};
 
 // Runs part(p) for p = 0 .. parts - 1, part 0 on the calling thread, the
 // others on up to parts - 1 helpers. Returns when all have finished.
@@ -40,7 +110,7 @@ void run_parts(int parts, Part part) {
             if (!failure) failure = std::current_exception();
         }
     };
-    std::vector<std::thread> helpers;
+    std::vector<helper_thread> helpers;
     std::vector<int> unstarted;
     try {
         helpers.reserve(static_cast<std::size_t>(parts - 1));
@@ -51,21 +121,16 @@ void run_parts(int parts, Part part) {
     }
     for (int p = 1; p < parts; ++p) {
         try {
-            helpers.emplace_back(guarded, p);
+            helpers.emplace_back([&guarded, p] { guarded(p); });
         } catch (...) {  // no thread (RLIMIT_NPROC) or no room for one: the caller runs it
             unstarted.push_back(p);
         }
     }
-    struct joiner {
-        std::vector<std::thread>& threads;
-        ~joiner() {
-            for (std::thread& t : threads)
-                if (t.joinable()) t.join();
-        }
-    } join_all{helpers};
-    part(0);  // may throw; the joiner waits for the helpers first
+    // If part 0 throws, the helpers' destructors join them before the
+    // exception leaves.
+    part(0);
     for (int p : unstarted) part(p);
-    for (std::thread& t : helpers) t.join();
+    for (helper_thread& t : helpers) t.join();
     if (failure) std::rethrow_exception(failure);
 }
 
