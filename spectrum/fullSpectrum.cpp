@@ -4,7 +4,7 @@
 #include "arguments.h"
 #include "finite_input.h"
 #include "huge_pages.h"
-#include "lapack_threads.h"
+#include "threads/lapack_threads.h"
 #include "memory_guard.h"
 #include "mexapi.h"
 #include "sym_eigen.h"

@@ -1,0 +1,104 @@
+// The count handed out while a Scope follows the load, through the entry
+// points with a run queue the test sets: fewer threads when the cores are
+// taken and more after three free looks, a member for every job of a
+// library asking for its count with the load changing between and within
+// calls; and the lag rule: one thread after regions whose members lag far
+// behind the caller, the count again after a hold, and no change where the
+// caller waited less than twice its own share.
+#include "library_emulation.h"
+#include "threads/lapack_threads.h"
+#include "threads/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <initializer_list>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace library_emulation;
+
+TEST(TeamRuntime, AFollowingTeamHandsOutFewerThreadsUnderLoadAndEveryJobKeepsAMember) {
+    lapack_threads::read_run_queue_with(test_queue);
+    const std::chrono::milliseconds timeout(kThreadSanitizer ? 10000 : 5000);
+    const auto look = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
+    const int cores = lapack_threads::sample(false).cores;
+    {
+        g_queue = 1;
+        lapack_threads::Scope scope(4, 100, /*follow_load=*/true);
+        ASSERT_EQ(scope.threads(), 4);
+        const int free_count = std::min(4, cores);
+        look();
+        EXPECT_EQ(omp_get_max_threads(), free_count) << "idle cores: the team (within the cores)";
+        g_queue = kLoaded;
+        look();
+        EXPECT_EQ(omp_get_max_threads(), 1) << "fewer as soon as the cores are taken";
+        g_queue = 1;
+        look();
+        EXPECT_EQ(omp_get_max_threads(), 1) << "one free look is not enough";
+        look();
+        EXPECT_EQ(omp_get_max_threads(), 1);
+        look();
+        EXPECT_EQ(omp_get_max_threads(), free_count) << "three free looks in a row";
+        // A region without a count gets the most handed out since the last one.
+        g_queue = kLoaded;
+        EXPECT_EQ(asking_library_call(Release::keeps_count_opens_without, timeout,
+                                      [&] { look(); EXPECT_EQ(omp_get_max_threads(), 1); }), "");
+    }
+    // Each release's way, with the load coming and going between and within calls.
+    for (Release release : {Release::forwards_counts_by_nthreads, Release::keeps_count_opens_without,
+                            Release::keeps_count_opens_with_count}) {
+        g_forwards = release == Release::forwards_counts_by_nthreads;
+        lapack_threads::Scope scope(4, 100, /*follow_load=*/true);
+        for (int call = 0; call < 60; ++call) {
+            g_queue = (call * 7) % 5 < 2 ? kLoaded : 1;
+            if (call % 3 != 0) look();
+            EXPECT_EQ(asking_library_call(release, timeout, [&] {
+                          if (call % 4 == 1) { g_queue = kLoaded + 1 - g_queue; look(); omp_get_max_threads(); }
+                      }), "") << "release kind " << static_cast<int>(release) << ", call " << call;
+        }
+    }
+    g_forwards = false;
+    g_told = 1;
+    g_queue = 1;
+    lapack_threads::read_run_queue_with(nullptr);
+}
+
+// Members the scheduler does not run (steal time, a CPU quota) do not show
+// in the run queue; the regions' wait for them does. Here every member but
+// the caller sleeps 5 ms in each region.
+void lagging(void*) {
+    if (omp_get_thread_num() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST(TeamRuntime, AFollowingTeamHandsOutFewerThreadsWhileItsMembersLag) {
+    lapack_threads::read_run_queue_with(test_queue);
+    g_queue = 1;
+    const int free_count = std::min(4, lapack_threads::sample(false).cores);
+    if (free_count < 2) GTEST_SKIP() << "one core: no team to lower";
+    const auto look = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    {
+        lapack_threads::Scope scope(4, 100, /*follow_load=*/true);
+        look(3);
+        ASSERT_EQ(omp_get_max_threads(), free_count);
+        for (int round = 0; round < 2; ++round) {
+            GOMP_parallel(lagging, nullptr, 0, 0);
+            look(3);
+            EXPECT_EQ(omp_get_max_threads(), free_count) << "round " << round << ": one lagging look is not enough";
+            GOMP_parallel(lagging, nullptr, 0, 0);
+            look(3);
+            EXPECT_EQ(omp_get_max_threads(), 1) << "round " << round << ": the caller waited for all but nothing";
+            // After the hold (20 ms, then 40 ms: the lag came back at once),
+            // the count comes back, and a region without a count gets it.
+            look(round == 0 ? 25 : 45);
+            EXPECT_EQ(omp_get_max_threads(), free_count) << "round " << round;
+        }
+    }
+    lapack_threads::read_run_queue_with(nullptr);
+}
+
+}  // namespace
