@@ -101,4 +101,56 @@ TEST(TeamRuntime, AFollowingTeamHandsOutFewerThreadsWhileItsMembersLag) {
     lapack_threads::read_run_queue_with(nullptr);
 }
 
+// A region whose caller's share ends `caller` after its start and whose
+// other members' end `member` after it, by the clock: sleeping to a deadline
+// keeps a member's late wake-up out of the wait, so the wait is the
+// difference of the two within a fraction of a millisecond.
+struct Shares {
+    std::chrono::steady_clock::time_point start;
+    std::chrono::milliseconds caller{0}, member{0};
+};
+
+void timed_shares(void* p) {
+    const auto* s = static_cast<const Shares*>(p);
+    std::this_thread::sleep_until(s->start + (omp_get_thread_num() == 0 ? s->caller : s->member));
+}
+
+TEST(TeamRuntime, TheLagRuleLowersTheCountOnlyAfterWaitsOfMoreThanTwiceTheShare) {
+    lapack_threads::read_run_queue_with(test_queue);
+    g_queue = 1;
+    const int free_count = std::min(4, lapack_threads::sample(false).cores);
+    if (free_count < 2) GTEST_SKIP() << "one core: no team to lower";
+    struct Row {
+        const char* what;
+        int caller_ms, member_ms;
+        bool lowered;
+    };
+    // Two looks in a row, each after one such region. The second row shows
+    // that this harness can lower the count (else the first proves nothing).
+    const Row rows[] = {
+        {"the caller waits one and a half shares (30 ms after 20)", 20, 50, false},
+        {"the caller waits six and a half shares (26 ms after 4)", 4, 30, true},
+    };
+    for (const Row& r : rows) {
+        lapack_threads::Scope scope(4, 100, /*follow_load=*/true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        ASSERT_EQ(omp_get_max_threads(), free_count) << r.what;
+        int count = 0;
+        for (int look = 0; look < 2; ++look) {
+            Shares s;
+            s.caller = std::chrono::milliseconds(r.caller_ms);
+            s.member = std::chrono::milliseconds(r.member_ms);
+            s.start = std::chrono::steady_clock::now();
+            GOMP_parallel(timed_shares, &s, 0, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            count = omp_get_max_threads();
+        }
+        if (r.lowered)
+            EXPECT_LT(count, free_count) << r.what;
+        else
+            EXPECT_EQ(count, free_count) << r.what << ": a wait of less than twice the share lowered the count";
+    }
+    lapack_threads::read_run_queue_with(nullptr);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -131,6 +132,69 @@ TEST(TeamRuntime, EveryJobOfTheLibraryGetsAMemberWhicheverWayItTakesTheCount) {
     }
     g_forwards = false;
     g_told = 1;
+}
+
+// A library call that opens its region without a count after asking for
+// one: `handed`, what omp_get_max_threads() gave, is its item count; empty when every item got a
+// member of its own and the region had exactly the members handed out (no
+// fewer: two items on one member never end; no more: the count a team that
+// follows the load hands out is what its regions must run on).
+std::string call_opening_without_count(std::chrono::milliseconds timeout, int& handed) {
+    Jobs j;
+    j.timeout = timeout;
+    j.items = handed = omp_get_max_threads();
+    std::string bad = run_jobs(j, Release::keeps_count_opens_without);
+    if (j.members.load() != j.items)
+        bad += " the region ran on " + std::to_string(j.members.load()) + " members, " +
+               std::to_string(j.items) + " handed out;";
+    return bad;
+}
+
+void nothing(void*) {}
+
+TEST(TeamRuntime, ARegionWithoutACountGetsTheCountHandedOutForIt) {
+    // A team that follows the load, a run queue the test sets; each row is
+    // what happens before a library call that asks for its count and opens
+    // its region without one (as every release does unless OMP_ADAPTIVE is
+    // set), with the counts it must be handed out.
+    lapack_threads::read_run_queue_with(test_queue);
+    const std::chrono::milliseconds timeout(kThreadSanitizer ? 10000 : 5000);
+    const int free_count = std::min(4, lapack_threads::sample(false).cores);
+    if (free_count < 2) GTEST_SKIP() << "one core: every count is one";
+    const auto look = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
+    struct Row {
+        const char* what;
+        std::function<void()> before;
+        int handed;  // 0: free_count
+    };
+    const Row rows[] = {
+        {"idle cores", [] {}, 0},
+        // A serial stretch of the program's (or 0.3.21 forwarding a count of
+        // one): its region runs alone; the library's next call is handed the
+        // idle cores again, and its region must have them.
+        {"after a region of one set by omp_set_num_threads",
+         [] {
+             omp_set_num_threads(1);
+             GOMP_parallel(nothing, nullptr, 0, 0);
+         },
+         0},
+        {"the cores taken", [] { g_queue = kLoaded; }, 1},
+        {"the first free look", [] { g_queue = 1; }, 1},
+        {"the second", [] {}, 1},
+        {"the third: the idle cores again", [] {}, 0},
+    };
+    lapack_threads::Scope scope(4, 100, /*follow_load=*/true);
+    ASSERT_EQ(scope.threads(), 4);
+    g_queue = 1;
+    for (const Row& r : rows) {
+        r.before();
+        look();
+        int handed = 0;
+        EXPECT_EQ(call_opening_without_count(timeout, handed), "") << r.what;
+        EXPECT_EQ(handed, r.handed == 0 ? free_count : r.handed) << r.what << ": the count handed out";
+    }
+    g_queue = 1;
+    lapack_threads::read_run_queue_with(nullptr);
 }
 
 TEST(TeamRuntime, TheBarrierCatchesJobsSharingAMember) {
