@@ -51,17 +51,8 @@ child = @(n, repeat) [ ...
 % Runs one row; returns the call times and the whole child's wall time.
 % `prefix` runs the child as another user ('' for this one).
 function [times, line] = row(octave, setting, code, prefix)
-  cmd = sprintf('bash -c ''export OPENBLAS_NUM_THREADS=1 MEXTOOLBOX_LAPACK_TRACE=1; %s; cd /tmp && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
-                setting, prefix, octave, strrep(code, '''', '''\'''''));
-  quiet = tempname();   % an empty folder: a script in /tmp would shadow a function
-  mkdir(quiet);
-  cmd = strrep(cmd, 'cd /tmp &&', ['cd ' quiet ' &&']);
-  t0 = tic;
-  [status, out] = system(cmd);
-  wall = toc(t0);
-  rmdir(quiet);
-  assert(status ~= 137, 'under "%s" the child did not finish within 120 s:\n%s', setting, out);
-  assert(status == 0, 'under "%s" the child failed (status %d):\n%s', setting, status, out);
+  [out, wall] = run_child(octave, code, setting, 'env', 'export OPENBLAS_NUM_THREADS=1 MEXTOOLBOX_LAPACK_TRACE=1', ...
+                          'user', prefix);
   ex = regexp(out, 'exiting ([\d.]+)', 'tokens', 'once');
   assert(~isempty(ex), 'under "%s" the child did not get to its exit:\n%s', setting, out);
   % Starting and ending octave-cli take a second or two; the rest is the child's.
