@@ -127,9 +127,13 @@ TEST(TeamRuntime, TheLagRuleLowersTheCountOnlyAfterWaitsOfMoreThanTwiceTheShare)
     };
     // Two looks in a row, each after one such region. The second row shows
     // that this harness can lower the count (else the first proves nothing).
+    // The shares are long, so that a thread woken late on a busy machine
+    // (10 ms and more under a bursty load of twice the cores) moves neither
+    // ratio across 2: the first row's members would have to end 20 ms late
+    // in both regions, the second row's caller 18 ms late in either.
     const Row rows[] = {
-        {"the caller waits one and a half shares (30 ms after 20)", 20, 50, false},
-        {"the caller waits six and a half shares (26 ms after 4)", 4, 30, true},
+        {"the caller waits one and a half shares (60 ms after 40)", 40, 100, false},
+        {"the caller waits twenty-nine shares (58 ms after 2)", 2, 60, true},
     };
     for (const Row& r : rows) {
         lapack_threads::Scope scope(4, 100, /*follow_load=*/true);

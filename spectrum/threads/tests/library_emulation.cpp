@@ -46,7 +46,10 @@ namespace {
 void jobs_region(void* p) {
     auto* j = static_cast<Jobs*>(p);
     const int members = omp_get_num_threads(), me = omp_get_thread_num();
-    if (me == 0) j->members.store(members);
+    if (me == 0) {
+        j->members.store(members);
+        if (j->lead.count() > 0) std::this_thread::sleep_for(j->lead);
+    }
     const int chunk = (j->items + members - 1) / members;
     for (int i = me * chunk; i < std::min(j->items, (me + 1) * chunk); ++i) {
         j->ran[i].fetch_add(1);

@@ -71,10 +71,14 @@ std::string check(const Tally& t, int size);
 // the region's members by the static schedule GCC compiles `omp parallel
 // for` to; each job waits at a barrier until all have arrived (the jobs of
 // one call hand panels to one another), giving up after `timeout`. `members`
-// is the region's size as its member 0 saw it.
+// is the region's size as its member 0 saw it. With `lead`, member 0 works
+// that long before its jobs (the others wait for it at the barrier), so
+// that the caller's wait after its share stays a small part of it and the
+// lag rule leaves the count alone.
 struct Jobs {
     int items = 0;
     std::chrono::milliseconds timeout{0};
+    std::chrono::milliseconds lead{0};
     std::atomic<int> arrived{0};
     std::atomic<int> timed_out{0};
     std::atomic<int> ran[64] = {};

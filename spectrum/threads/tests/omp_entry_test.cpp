@@ -138,10 +138,13 @@ TEST(TeamRuntime, EveryJobOfTheLibraryGetsAMemberWhicheverWayItTakesTheCount) {
 // one: `handed`, what omp_get_max_threads() gave, is its item count; empty when every item got a
 // member of its own and the region had exactly the members handed out (no
 // fewer: two items on one member never end; no more: the count a team that
-// follows the load hands out is what its regions must run on).
+// follows the load hands out is what its regions must run on). The caller
+// leads each region by 3 ms, so that the regions' lag, which this does not
+// test, does not lower the count meanwhile.
 std::string call_opening_without_count(std::chrono::milliseconds timeout, int& handed) {
     Jobs j;
     j.timeout = timeout;
+    j.lead = std::chrono::milliseconds(3);
     j.items = handed = omp_get_max_threads();
     std::string bad = run_jobs(j, Release::keeps_count_opens_without);
     if (j.members.load() != j.items)
