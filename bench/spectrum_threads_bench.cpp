@@ -19,7 +19,7 @@
 // the one of them so named, printing its row alone.
 // Prints Markdown tables.
 #include "arrays.h"
-#include "lapack_threads.h"
+#include "threads/lapack_threads.h"
 #include "random_blocks.h"
 
 #include <signal.h>

@@ -3,8 +3,8 @@
 // triangles read), one dsyevd call per block (sym_eigen_blocks).
 #include "arguments.h"
 #include "finite_input.h"
-#include "lapack_threads.h"
 #include "library_buffer.h"
+#include "threads/lapack_threads.h"
 #include "memory_guard.h"
 #include "mexapi.h"
 #include "sym_eigen.h"

@@ -36,7 +36,7 @@ void dsyevx_(const char* jobz, const char* range, const char* uplo, const lapack
              std::size_t uplo_len);
 
 #if defined(SPECTRUM_OPENBLAS)
-// The library's thread count (lapack_threads.cpp sets it around each call).
+// The library's thread count (threads/team.cpp sets it around each call).
 void openblas_set_num_threads(int);
 #endif
 

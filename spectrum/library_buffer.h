@@ -9,7 +9,7 @@
 #ifndef SPECTRUM_LIBRARY_BUFFER_H
 #define SPECTRUM_LIBRARY_BUFFER_H
 
-#include "lapack_threads.h"
+#include "threads/lapack_threads.h"
 
 #include <cstdint>
 

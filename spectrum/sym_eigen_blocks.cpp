@@ -1,4 +1,4 @@
-#include "lapack_threads.h"
+#include "threads/lapack_threads.h"
 #include "sym_eigen.h"
 
 #include <algorithm>

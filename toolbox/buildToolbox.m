@@ -199,7 +199,7 @@ if isunix() && ~ismac()
 end
 if lapack
   % The OpenMP variant: its parallel regions run on the plug-in's own
-  % threads (spectrum/lapack_threads.cpp); the pthread variant would start a
+  % threads (spectrum/threads/); the pthread variant would start a
   % pool of its own at load.
   lib = ['/usr/lib/' strtok(computer(), '-') '-linux-gnu/openblas64-openmp/libopenblas64.a'];  % x86_64, aarch64
   if ~exist(lib, 'file')
@@ -265,6 +265,6 @@ for row = 1:size(plugins, 1)
   end
 end
 fprintf(fid, 'help:\n\tmkdir -p ../inst/$(ARCH)\n\tcp help/* ../inst/$(ARCH)/\n\n');
-fprintf(fid, 'clean:\n\trm -f *.mex */*.o *.o\n\n.PHONY: all help clean\n');
+fprintf(fid, 'clean:\n\trm -f *.mex */*/*.o */*.o *.o\n\n.PHONY: all help clean\n');
 fclose(fid);
 end

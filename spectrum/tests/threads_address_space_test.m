@@ -41,22 +41,7 @@ defs = [ '1;' ...
   '  r = max(abs(w - repmat(eig(S(1:30, 1:30)), 200, 1))); end;'];
 guard = @(name) ['MATLAB:' name ':outOfMemory'];
 
-function out = run_child(octave, code, env)
-  script = [tempname() '.m'];
-  fid = fopen(script, 'w'); fputs(fid, code); fclose(fid);
-  cmd = sprintf('cd /tmp && %s timeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system "%s" 2>&1', ...
-                env, octave, script);
-  quiet = tempname();   % an empty folder: a script in /tmp would shadow a function
-  mkdir(quiet);
-  [status, out] = system(strrep(cmd, 'cd /tmp &&', ['cd ' quiet ' &&']));
-  rmdir(quiet);
-  delete(script);
-  assert(status ~= 137, 'the child did not finish within 120 s (%s):\n%s', env, out);
-  assert(status == 0, 'the child failed (status %d, %s):\n%s', status, env, out);
-  assert(~isempty(strfind(out, 'exiting')), 'the child did not get to its end (%s):\n%s', env, out);
-end
-
-envs = {'OPENBLAS_NUM_THREADS=1', 'MEXTOOLBOX_LAPACK_THREADS=4'};
+envs = {'export OPENBLAS_NUM_THREADS=1', 'export MEXTOOLBOX_LAPACK_THREADS=4'};
 for v = 1:numel(envs)
   for k = 1:numel(names)
     name = names{k};
@@ -64,7 +49,7 @@ for v = 1:numel(envs)
     for warm = 0:1
       for room = headrooms
         t0 = tic;
-        out = run_child(octave, [defs child(name, room, warm)], envs{v});
+        out = run_child(octave, [defs child(name, room, warm)], envs{v}, 'script', true);
         line = strtrim(regexp(out, [name ' \d+ \S+ [\d.]+'], 'match', 'once'));
         f = strsplit(line, ' ');
         assert(numel(f) == 4, '%s: %s at %d MB: unreadable output:\n%s', envs{v}, name, room, out);

@@ -33,17 +33,8 @@ child = @(orders) [ ...
 % setting, orders, the child's user
 limits = {'true', [400 1000 2000], ''; procLimit, 2000, limitedUser};
 for k = 1:rows(limits)
-  quiet = tempname();   % an empty folder: a script in /tmp would shadow a function
-  mkdir(quiet);
-  cmd = sprintf('bash -c ''export MEXTOOLBOX_LAPACK_TRACE=1; %s; cd %s && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
-                limits{k, 1}, quiet, limits{k, 3}, octave, strrep(child(limits{k, 2}), '''', '''\'''''));
-  t0 = tic;
-  [status, out] = system(cmd);
-  wall = toc(t0);
-  rmdir(quiet);
-  assert(status ~= 137, 'under "%s" the child did not finish within 120 s:\n%s', limits{k, 1}, out);
-  assert(status == 0 && ~isempty(strfind(out, 'exiting')), ...
-         'under "%s" the child failed (status %d):\n%s', limits{k, 1}, status, out);
+  [out, wall] = run_child(octave, child(limits{k, 2}), limits{k, 1}, 'env', 'export MEXTOOLBOX_LAPACK_TRACE=1', ...
+                          'user', limits{k, 3});
   calls = regexp(out, '(\w+Spectrum) (\d+) (\d+) ([\d.]+) (\S+)', 'tokens');
   expected = 2 * numel(limits{k, 2}) * cores;
   assert(numel(calls) == expected, 'under "%s" %d calls of %d reported:\n%s', ...

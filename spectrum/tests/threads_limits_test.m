@@ -12,12 +12,6 @@
 % below a private directory: the child loads copies from a readable folder.
 names = {'fullSpectrum', 'selectSpectrum', 'blockSpectrum'};
 [dir, octave, cleanup] = plugins_for_child(names);
-% The children start in an empty folder: a script lying in /tmp would shadow
-% a function they call.
-quiet = tempname();
-mkdir(quiet);
-quietCleanup = onCleanup(@() rmdir(quiet));
-
 child = [ ...
   'addpath(''' dir '''); rand(''seed'', 2); ok = true; n = 1500;' ...
   'U = triu(rand(n) - 0.5); S = U + triu(U, 1)''; e = eig(S); tol = 10 * n * eps * norm(S, ''fro'');' ...
@@ -40,16 +34,8 @@ for r = 1:numel(runs)
   if r == 2, prefix = limitedUser; end
   % The shell sets the limits, then the child runs under them; the whole
   % run, the exit included, must be over within the timeout.
-  cmd = sprintf('bash -c ''%s; cd /tmp && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
-                runs{r}, prefix, octave, strrep(child, '''', '''\'''''));
-  cmd = strrep(cmd, 'cd /tmp &&', ['cd ' quiet ' &&']);
-  t0 = tic;
-  [status, out] = system(cmd);
-  elapsed = toc(t0);
+  [out, elapsed] = run_child(octave, child, runs{r}, 'user', prefix);
   printf('%s:\n%s(%.1f s in all)\n', runs{r}, out, elapsed);
-  assert(status ~= 137, 'under "%s" the child did not finish within 120 s:\n%s', runs{r}, out);
-  assert(status == 0, 'under "%s" the child failed (status %d):\n%s', runs{r}, status, out);
-  assert(~isempty(strfind(out, 'exiting')), 'the child did not get to its exit:\n%s', out);
   steps = regexp(out, '(\w[\w ]*) ([\d.]+) s', 'tokens');
   for k = 1:numel(steps)
     assert(str2double(steps{k}{2}) < 20, 'under "%s", %s took %s s', runs{r}, steps{k}{1}, steps{k}{2});

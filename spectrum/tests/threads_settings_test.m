@@ -28,40 +28,57 @@ large = min(8, max(4, cores));   % the rows of large teams
 % otherwise spin beside the plug-ins' after each check; the row's own
 % OPENBLAS_NUM_THREADS is handed over in ROW_OPENBLAS_NUM_THREADS); then
 % `repeat` more fullSpectrum calls of order 500 on four threads. Prints
-% "name seconds error" per call, the worst error of the repeats, and
-% "exiting" with the time since it started.
+% "calling name at seconds" (since it started) before each call, "name
+% seconds error" after it, the worst error of the repeats, and "exiting"
+% with the time since it started; each line at once, so that a child killed
+% at the limit has told how far it got.
 child = @(n, repeat) [ ...
   'start = tic; addpath(''' dir '''); unsetenv(''OPENBLAS_NUM_THREADS''); printf(''processors %d\n'', nproc());' ...
   'if ~isempty(getenv(''ROW_OPENBLAS_NUM_THREADS'')), setenv(''OPENBLAS_NUM_THREADS'', getenv(''ROW_OPENBLAS_NUM_THREADS'')); end;' ...
   'rand(''seed'', 5); n = ' num2str(n) ';' ...
   'U = triu(rand(n) - 0.5); S = U + triu(U, 1)''; nS = norm(S, ''fro'');' ...
-  't = tic; [V, D] = fullSpectrum(S); s = toc(t); d = diag(D);' ...
+  'printf(''calling fullSpectrum at %.3f\n'', toc(start)); fflush(stdout); t = tic; [V, D] = fullSpectrum(S); s = toc(t); d = diag(D);' ...
   'r = max(norm(S * V - V * D, ''fro''), norm(V'' * V - eye(n), ''fro'') * nS) / nS / n;' ...
-  'printf(''fullSpectrum %.3f %.3g\n'', s, r);' ...
-  't = tic; [Z, W, m] = selectSpectrum(S, n - 99, n, struct(''range'', 3, ''abstol'', 0)); s = toc(t);' ...
+  'printf(''fullSpectrum %.3f %.3g\n'', s, r); fflush(stdout);' ...
+  'printf(''calling selectSpectrum at %.3f\n'', toc(start)); fflush(stdout); t = tic; [Z, W, m] = selectSpectrum(S, n - 99, n, struct(''range'', 3, ''abstol'', 0)); s = toc(t);' ...
   'r = max(norm(S * Z(:, 1:m) - Z(:, 1:m) * diag(W(1:m)), ''fro'') / nS, max(abs(W(1:m) - d(n - 99:n))) / nS) / n;' ...
-  'printf(''selectSpectrum %.3f %.3g\n'', s, r + (m ~= 100));' ...
-  'B = repmat(S(1:30, 1:30), 1, 2000); t = tic; [X, w] = blockSpectrum(B, 30 * ones(1, 2000)); s = toc(t);' ...
-  'printf(''blockSpectrum %.3f %.3g\n'', s, max(abs(w - repmat(eig(S(1:30, 1:30)), 2000, 1))) / nS / 30);' ...
+  'printf(''selectSpectrum %.3f %.3g\n'', s, r + (m ~= 100)); fflush(stdout);' ...
+  'B = repmat(S(1:30, 1:30), 1, 2000); printf(''calling blockSpectrum at %.3f\n'', toc(start)); fflush(stdout); t = tic; [X, w] = blockSpectrum(B, 30 * ones(1, 2000)); s = toc(t);' ...
+  'printf(''blockSpectrum %.3f %.3g\n'', s, max(abs(w - repmat(eig(S(1:30, 1:30)), 2000, 1))) / nS / 30); fflush(stdout);' ...
   'worst = 0; S = S(1:500, 1:500); nS = norm(S, ''fro''); setenv(''MEXTOOLBOX_LAPACK_THREADS'', ''4'');' ...
+  'printf(''calling repeated_calls at %.3f\n'', toc(start)); fflush(stdout);' ...
   'for k = 1:' num2str(repeat) ', [V, D] = fullSpectrum(S);' ...
   '  worst = max(worst, norm(S * V - V * D, ''fro'') / nS / 500); end;' ...
   'printf(''repeats %.3g\n'', worst); printf(''exiting %.3f\n'', toc(start));'];
 
 % Runs one row; returns the call times and the whole child's wall time.
-% `prefix` runs the child as another user ('' for this one).
-function [times, line] = row(octave, setting, code, prefix)
-  cmd = sprintf('bash -c ''export OPENBLAS_NUM_THREADS=1 MEXTOOLBOX_LAPACK_TRACE=1; %s; cd /tmp && exec %stimeout -s KILL 120 "%s" --norc --quiet --no-history --no-window-system --eval "%s"'' 2>&1', ...
-                setting, prefix, octave, strrep(code, '''', '''\'''''));
-  quiet = tempname();   % an empty folder: a script in /tmp would shadow a function
-  mkdir(quiet);
-  cmd = strrep(cmd, 'cd /tmp &&', ['cd ' quiet ' &&']);
-  t0 = tic;
-  [status, out] = system(cmd);
-  wall = toc(t0);
-  rmdir(quiet);
-  assert(status ~= 137, 'under "%s" the child did not finish within 120 s:\n%s', setting, out);
-  assert(status == 0, 'under "%s" the child failed (status %d):\n%s', setting, status, out);
+% `prefix` runs the child as another user ('' for this one); `base`, the
+% times without the setting ([] for the reference rows), for the message of
+% a child killed at the limit, which names the row, the call it was in and
+% the times of the calls it finished.
+function [times, line] = row(octave, setting, code, prefix, base)
+  limit = 120;
+  try
+    [out, wall] = run_child(octave, code, setting, 'env', 'export OPENBLAS_NUM_THREADS=1 MEXTOOLBOX_LAPACK_TRACE=1', ...
+                            'user', prefix, 'limit', limit);
+  catch err
+    if isempty(strfind(err.message, 'did not finish within')), rethrow(err); end
+    finished = regexp(err.message, '(\w+Spectrum) ([\d.]+) \S+', 'tokens');
+    finished = strjoin(cellfun(@(c) sprintf('%s %s s', c{:}), finished, 'UniformOutput', false), ', ');
+    if isempty(finished), finished = 'none'; end
+    calling = regexp(err.message, 'calling (\w+) at ([\d.]+)', 'tokens');
+    if isempty(calling)
+      where = 'before its first call';
+    else
+      where = sprintf('in %s, %.0f s after it began', calling{end}{1}, limit - str2double(calling{end}{2}));
+    end
+    reference = 'no reference yet';
+    if ~isempty(base)
+      reference = sprintf('without the setting: full %.2f, select %.2f, block %.2f s', base);
+    end
+    error('the row "%s" was killed at %d s %s; calls finished: %s (%s)\n%s', setting, limit, where, ...
+          finished, reference, err.message);
+  end
   ex = regexp(out, 'exiting ([\d.]+)', 'tokens', 'once');
   assert(~isempty(ex), 'under "%s" the child did not get to its exit:\n%s', setting, out);
   % Starting and ending octave-cli take a second or two; the rest is the child's.
@@ -109,11 +126,11 @@ settings = {
   [forced(many) '; ulimit -v 2000000; ' procLimit],                  1000,  0,       limitedUser
 };
 % The reference: the first row, run twice (the faster counts).
-[ref, line] = row(octave, settings{1, 1}, child(settings{1, 2}, settings{1, 3}), settings{1, 4});
-[ref2, ~] = row(octave, settings{1, 1}, child(settings{1, 2}, settings{1, 3}), settings{1, 4});
+[ref, line] = row(octave, settings{1, 1}, child(settings{1, 2}, settings{1, 3}), settings{1, 4}, []);
+[ref2, ~] = row(octave, settings{1, 1}, child(settings{1, 2}, settings{1, 3}), settings{1, 4}, []);
 ref = min(ref, ref2);
 printf('%s\n', line);
-[ref1500, line] = row(octave, forced(large), child(1500, 0), '');
+[ref1500, line] = row(octave, forced(large), child(1500, 0), '', []);
 printf('%s\n', line);
 % A row slower than five times the reference runs once more (the machine
 % is shared: a burst of other work can stall a team); results are never
@@ -122,7 +139,7 @@ for r = 2:rows(settings)
   base = ref;
   if settings{r, 2} == 1500, base = ref1500; end
   for attempt = 1:2
-    [times, line] = row(octave, settings{r, 1}, child(settings{r, 2}, settings{r, 3}), settings{r, 4});
+    [times, line] = row(octave, settings{r, 1}, child(settings{r, 2}, settings{r, 3}), settings{r, 4}, base);
     printf('%s\n', line);
     if all(times <= 5 * base + 1), break; end
   end

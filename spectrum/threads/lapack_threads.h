@@ -1,22 +1,25 @@
-// How many threads the eigen kernels give LAPACK, and the threads themselves.
+// How many threads the eigen kernels give LAPACK, and the threads themselves:
+// what a solver call asks for, and what a Scope gives it. The one header of
+// this folder that the solvers and gateways include; the other headers here
+// are the folder's own (and its tests').
 //
 // The library (OpenBLAS's OpenMP build, linked statically into each plug-in)
-// runs its parallel regions on a small team of our own (lapack_threads.cpp
-// defines the OpenMP entry points it calls), never on a library-wide pool:
-// the team's threads exist only while a call that chose more than one thread
-// runs, so nothing runs, waits or has to be joined between calls, when the
-// plug-in is cleared, or when the host exits. Where a thread cannot be
-// started (RLIMIT_NPROC) or would not fit with the library's buffers under
-// RLIMIT_AS or RLIMIT_DATA, the call runs with fewer, down to one, and the
-// library is told that count before it splits any work.
-#ifndef SPECTRUM_LAPACK_THREADS_H
-#define SPECTRUM_LAPACK_THREADS_H
+// runs its parallel regions on a small team of our own (omp_entry.cpp
+// defines the OpenMP entry points it calls, team.cpp the team), never on a
+// library-wide pool: the team's threads exist only while a call that chose
+// more than one thread runs, so nothing runs, waits or has to be joined
+// between calls, when the plug-in is cleared, or when the host exits. Where
+// a thread cannot be started (RLIMIT_NPROC) or would not fit with the
+// library's buffers under RLIMIT_AS or RLIMIT_DATA (library_memory.cpp), the
+// call runs with fewer, down to one, and the library is told that count
+// before it splits any work.
+#ifndef SPECTRUM_THREADS_LAPACK_THREADS_H
+#define SPECTRUM_THREADS_LAPACK_THREADS_H
 
-#include "lapack64.h"
+#include "../lapack64.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace lapack_threads {
 
@@ -29,26 +32,23 @@ struct Machine {
 };
 
 // The machine now: affinity mask and CPU quota, the user's settings and,
-// with load, the run queue (else idle = cores).
+// with load, the run queue (else idle = cores). (machine.cpp)
 Machine sample(bool load = true);
 
 // The kind of solver call, for the size thresholds of the rule.
 enum class Solver { dsyevd_vectors, dsyevd_values, dsyevx };
 
-// Threads for one solver call of order n on machine m (pure; see the .cpp for
-// the measurements behind it). At least 1; never above m.cap when that is
-// set, never above m.cores, and above m.idle only when forced.
-int for_order(Solver s, lapack_int n, const Machine& m);
+// Threads for one solver call of order n on the machine now (count_rule.cpp);
+// the run queue is only read when the order is large enough for threads to
+// be considered at all. At least 1; never above the user's cap or the cores,
+// and above the idle cores only when forced.
+int choose(Solver s, lapack_int n);
 
 // Worker threads for blockSpectrum's loop over `blocks` independent
-// non-empty blocks, from their estimated single-thread time (see the .cpp).
+// non-empty blocks, from their estimated single-thread time (count_rule.cpp).
 // At least 1; never above `blocks`, m.cap or m.cores (4 m.cores when
-// forced); unlike for_order, not bounded by m.idle.
+// forced); unlike choose, not bounded by m.idle.
 int for_blocks(double estimated_seconds, std::size_t blocks, const Machine& m);
-
-// for_order on the machine now; the run queue is only read when the order
-// is large enough for threads to be considered at all.
-int choose(Solver s, lapack_int n);
 
 // Estimated single-thread seconds of one dsyevd call of order b.
 double block_seconds(lapack_int b, char jobz);
@@ -58,14 +58,14 @@ double block_seconds(lapack_int b, char jobz);
 // own size, not RLIMIT_STACK's). threads() is how many it got: as many as
 // could be started and fit, with the library's new buffers, in what
 // RLIMIT_AS and RLIMIT_DATA leave. Scopes do not nest; one exists at a time
-// per process (gateway calls are sequential).
+// per process (gateway calls are sequential). (team.cpp)
 class Scope {
 public:
     // `order`: the solver call's order (from 3 on, the library maps the
     // buffer of its caller). With `follow_load` (unless
     // MEXTOOLBOX_LAPACK_FOLLOW=0), the count handed to the library follows
     // the idle cores during the call, between 1 and threads()
-    // (lapack_threads.cpp says how).
+    // (count_rule.cpp says how).
     Scope(int threads, lapack_int order, bool follow_load = false);
     ~Scope();
     Scope(const Scope&) = delete;
@@ -81,6 +81,7 @@ private:
 // in what RLIMIT_AS and RLIMIT_DATA leave: the library maps a large buffer
 // per thread that calls it, keeps it for reuse, and retries a failed mapping
 // forever. `threads` itself when there is no limit. At least 1.
+// (library_memory.cpp)
 int fit_address_space(int threads);
 
 // Bytes of address space (and of data, which both limits bound) that the
@@ -93,7 +94,7 @@ std::uint64_t library_bytes(int threads);
 
 // Marks the calling thread as one that runs solver calls side by side with
 // others (blockSpectrum's workers): while it lives, the library runs every
-// call from this thread on this thread alone.
+// call from this thread on this thread alone. (library_memory.cpp)
 class SerialHere {
 public:
     SerialHere();
@@ -105,24 +106,6 @@ public:
     // no more once the threads that did so have ended their SerialHere).
     static void called(lapack_int n);
 };
-
-// The processors' worth of CPU time the quota of this process's cgroup
-// grants (cgroup v2's cpu.max, v1's cpu.cfs_quota_us over cpu.cfs_period_us;
-// the least along the path up to the hierarchy's root), rounded down and at
-// least 1; 0 without a quota or where it cannot be read. `root` is put before
-// each file's path (tests build a tree of their own).
-int quota_cores(const std::string& root = "");
-
-// Threads of this process now (Linux: entries of /proc/self/task; 0 where
-// that cannot be read). For tests and benchmarks.
-int process_threads();
-
-// Tasks runnable now, machine-wide, this thread included (Linux: the fourth
-// field of /proc/loadavg; -1 where it cannot be read), as the rule and a
-// team that follows the load read it. Tests hand in a reader of their own
-// (nullptr restores the system's).
-int run_queue();
-void read_run_queue_with(int (*reader)());
 
 }  // namespace lapack_threads
 
