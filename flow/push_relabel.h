@@ -21,6 +21,19 @@
 
 namespace flow {
 
+// What one run of the engine did: the work its heuristics bound, counted as
+// it goes (the tests that bound the engine's work read them; so may a
+// trace). Plain counts, zero where the engine declined the input.
+struct push_relabel_counts {
+    std::uint64_t pushes = 0;           // along an arc or into t
+    std::uint64_t relabels = 0;         // of one vertex, to a label below n
+    std::uint64_t lifted = 0;           // relabellings that found no way to t (label n)
+    std::uint64_t global_relabels = 0;  // breadth-first searches from t, the first included
+    std::uint64_t gaps = 0;             // gap steps
+    std::uint64_t gap_vertices = 0;     // vertices the gap steps lifted to label n
+    std::uint64_t discharges = 0;
+};
+
 search_tree_result push_relabel_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                         const double* values, std::int32_t s, std::int32_t t, cut_side side,
                                         std::vector<unsigned char>& labels);
@@ -28,6 +41,14 @@ search_tree_result push_relabel_min_cut(std::uint64_t n, const std::uint64_t* jc
 search_tree_result push_relabel_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                         const unsigned char* logicals, std::int32_t s, std::int32_t t,
                                         cut_side side, std::vector<unsigned char>& labels);
+// Both again, filling `counts`.
+search_tree_result push_relabel_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                                        const double* values, std::int32_t s, std::int32_t t, cut_side side,
+                                        std::vector<unsigned char>& labels, push_relabel_counts& counts);
+search_tree_result push_relabel_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                                        const unsigned char* logicals, std::int32_t s, std::int32_t t,
+                                        cut_side side, std::vector<unsigned char>& labels,
+                                        push_relabel_counts& counts);
 
 }  // namespace flow
 
