@@ -8,6 +8,7 @@
 //   Genrmf        GENRMF 40x40x40 (frames of 40 x 40, 40 frames);
 //   GenrmfLong    GENRMF 16x16x256;
 //   AK            the AK family with k = 8192 (32774 nodes);
+//   AKPublished*  AK in the published generator's layout, k = 4096, 8192, 16384;
 //   LevelLong     random level graph, 2048 levels of 64 (131074 nodes);
 //   LevelWide     random level graph, 64 levels of 2048;
 //   Random        10^5 nodes, 10^6 arcs at random;
@@ -459,6 +460,13 @@ const std::vector<method> peers_and_engines = {method::boost_bk, method::boost_p
 FAMILY(Genrmf, from_family(families::genrmf(40, 40, 1)), 1, peers_and_engines);
 FAMILY(GenrmfLong, from_family(families::genrmf(16, 256, 1)), 1, peers_and_engines);
 FAMILY(AK, from_family(families::ak(8192)), 5, peers_and_engines);
+// AK in the published generator's layout at three sizes; Boost's search
+// trees and the engines other than push-relabel grow with k^2 here (about
+// 1 s each at k = 8192) and run at the smallest size only.
+const std::vector<method> ak_methods = {method::boost_pr, method::lemon_preflow, method::push_relabel};
+FAMILY(AKPublished4096, from_family(families::ak_published(4096)), 5, peers_and_engines);
+FAMILY(AKPublished8192, from_family(families::ak_published(8192)), 5, ak_methods);
+FAMILY(AKPublished16384, from_family(families::ak_published(16384)), 5, ak_methods);
 FAMILY(LevelLong, from_family(families::level_graph(2048, 64, 1)), 1, peers_and_engines);
 FAMILY(LevelWide, from_family(families::level_graph(64, 2048, 1)), 1, peers_and_engines);
 FAMILY(Random, from_family(families::random_sparse(100000, 1000000, 2)), 3, peers_and_engines);
