@@ -9,6 +9,7 @@
 //   GenrmfLong    GENRMF 16x16x256;
 //   AK            the AK family with k = 8192 (32774 nodes);
 //   AKPublished*  AK in the published generator's layout, k = 4096, 8192, 16384;
+//   GenrmfWide    GENRMF 64x64x16;
 //   LevelLong     random level graph, 2048 levels of 64 (131074 nodes);
 //   LevelWide     random level graph, 64 levels of 2048;
 //   Random        10^5 nodes, 10^6 arcs at random;
@@ -467,6 +468,8 @@ const std::vector<method> ak_methods = {method::boost_pr, method::lemon_preflow,
 FAMILY(AKPublished4096, from_family(families::ak_published(4096)), 5, peers_and_engines);
 FAMILY(AKPublished8192, from_family(families::ak_published(8192)), 5, ak_methods);
 FAMILY(AKPublished16384, from_family(families::ak_published(16384)), 5, ak_methods);
+// GENRMF with wide frames: 64 x 64, 16 frames (65 536 nodes).
+FAMILY(GenrmfWide, from_family(families::genrmf(64, 16, 1)), 1, peers_and_engines);
 FAMILY(LevelLong, from_family(families::level_graph(2048, 64, 1)), 1, peers_and_engines);
 FAMILY(LevelWide, from_family(families::level_graph(64, 2048, 1)), 1, peers_and_engines);
 FAMILY(Random, from_family(families::random_sparse(100000, 1000000, 2)), 3, peers_and_engines);

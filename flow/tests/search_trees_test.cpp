@@ -220,6 +220,54 @@ TEST(FLOW_SUITE(FlowWholeNumbers), EngineRuleBoundaries) {
         EXPECT_EQ(flow::search_trees_pay(m.n, m.jc.data(), m.ir.data(), 0, t), c.chosen == engine::search_trees)
             << c.name;
     }
+
+    // Many terminal arcs, and many neighbours besides: push-relabel from 16
+    // entries per node, Dinic's method where the network is dense (n / 64
+    // entries per node or more).
+    auto complete = [](std::uint64_t n) {
+        std::vector<entry> e;
+        for (std::uint64_t i = 0; i < n; ++i)
+            for (std::uint64_t j = 0; j < n; ++j)
+                if (i != j) e.push_back({i, j, static_cast<double>(1 + (i * 7 + j * 13) % 100)});
+        return e;
+    };
+    // A side x side grid whose cells join every cell within `reach` steps
+    // each way, s feeding and t fed by every cell (nodes 0 and side^2 + 1).
+    auto near_cells = [](std::uint64_t side, std::uint64_t reach) {
+        std::vector<entry> e;
+        const std::uint64_t t = side * side + 1;
+        for (std::uint64_t y = 0; y < side; ++y)
+            for (std::uint64_t x = 0; x < side; ++x) {
+                const std::uint64_t v = 1 + y * side + x;
+                e.push_back({0, v, 50});
+                e.push_back({v, t, 50});
+                for (std::uint64_t yy = y > reach ? y - reach : 0; yy <= y + reach && yy < side; ++yy)
+                    for (std::uint64_t xx = x > reach ? x - reach : 0; xx <= x + reach && xx < side; ++xx)
+                        if (yy != y || xx != x) e.push_back({v, 1 + yy * side + xx, 10});
+            }
+        return e;
+    };
+    const struct {
+        const char* name;
+        std::uint64_t n;
+        std::vector<entry> entries;
+        engine chosen;
+    } rich[] = {
+        {"complete graph, 1000 nodes", 1000, complete(1000), engine::dinic},
+        {"complete graph, 64 nodes", 64, complete(64), engine::dinic},
+        {"grid, cells within 2 steps (24 neighbours), 100 x 100", 100 * 100 + 2, near_cells(100, 2), engine::push_relabel},
+        {"grid, 8-connected (8 neighbours), 100 x 100", 100 * 100 + 2, near_cells(100, 1), engine::search_trees},
+        {"just under 16 per node (n = 2048)", 2048, with(2048, 128, 128, 16 * 2048 - 257), engine::search_trees},
+        {"16 per node, not dense", 2048, with(2048, 128, 128, 16 * 2048 - 256), engine::push_relabel},
+        {"just under n / 64 per node", 2048, with(2048, 128, 128, 32 * 2048 - 257), engine::push_relabel},
+        {"n / 64 per node: dense", 2048, with(2048, 128, 128, 32 * 2048 - 256), engine::dinic},
+    };
+    for (const auto& c : rich) {
+        const sparse_matrix m = to_sparse(c.n, c.entries);
+        const int t = static_cast<int>(c.n) - 1;
+        EXPECT_TRUE(flow::search_trees_pay(m.n, m.jc.data(), m.ir.data(), 0, t)) << c.name;
+        EXPECT_EQ(flow::choose_engine(m.n, m.jc.data(), m.ir.data(), 0, t), c.chosen) << c.name;
+    }
 }
 
 // Which inputs the engine takes: any fraction, or finite sums from 2^53 on,
