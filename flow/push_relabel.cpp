@@ -186,10 +186,13 @@ void preflow<C>::gap(std::int32_t d) {
     std::int32_t* label = label_.data();
     const link* L = links_.data();
     for (std::int32_t l = d + 1; l <= dmax_; ++l) {
+        std::uint64_t lifted = 0;
         for (std::int32_t v = inactive_[static_cast<std::size_t>(l)]; v >= 0; v = L[v].next) {
             label[v] = n_;
-            ++counts_.gap_vertices;
+            ++lifted;
         }
+        counts_.gap_vertices += lifted;
+        ticks_.tick(static_cast<std::int64_t>(lifted));
         inactive_[static_cast<std::size_t>(l)] = -1;
     }
     ++counts_.gaps;
