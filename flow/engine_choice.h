@@ -19,7 +19,9 @@
 // and its orphans' adoptions longer ones: on 2-D grids whose cells join
 // every cell within 2 to 6 steps (24 to 168 neighbours, capacities 1..100)
 // the search trees took 2.3 to 13 times push-relabel's time, and Dinic's
-// method, whose phases are many on grids, up to 6 times. A dense network
+// method, whose phases are many on grids, up to 6 times; on 26-connected
+// volumes of 40^3 and 64^3 cells (28 entries per node) the search trees
+// took 7 to 10 times push-relabel's time, Dinic's method 4. A dense network
 // (entries per node n / 64 or more: every vertex within two arcs of most
 // others) takes Dinic's method, whose few short phases end at once: on the
 // complete graph of 3000 nodes the search trees took 1.47 s, push-relabel
