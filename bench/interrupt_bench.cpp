@@ -287,8 +287,8 @@ void Flow_PushRelabel_3e6_Stretch(benchmark::State& state) {
         moments.push_back(start);
         std::vector<unsigned char> labels;
         benchmark::DoNotOptimize(flow::choose_engine(m.n, m.jc.data(), m.ir.data(), s, t));
-        const flow::search_tree_result r = flow::push_relabel_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(),
-                                                                      s, t, flow::cut_side::source, labels);
+        const flow::search_tree_result r = flow::push_relabel_min_cut(
+            m.n, m.jc.data(), m.ir.data(), m.pr.data(), s, t, flow::cut_side::source, labels);
         const double end = wallSeconds();
         interrupt::host_check = nullptr;
         looks_seen = nullptr;
@@ -298,7 +298,8 @@ void Flow_PushRelabel_3e6_Stretch(benchmark::State& state) {
         }
         looks = moments.size() - 1;
         moments.push_back(end);
-        for (std::size_t k = 1; k < moments.size(); ++k) longest = std::max(longest, moments[k] - moments[k - 1]);
+        for (std::size_t k = 1; k < moments.size(); ++k)
+            longest = std::max(longest, moments[k] - moments[k - 1]);
         const double at = std::uniform_real_distribution<double>(start, end)(rng);
         delays.push_back(*std::upper_bound(moments.begin(), moments.end(), at) - at);
         state.SetIterationTime(end - start);

@@ -77,10 +77,11 @@ template <class C>
 class preflow {
 public:
     preflow(compact_network<C>& g, push_relabel_counts& counts)
-        : g_(g), counts_(counts), n_(static_cast<std::int32_t>(g.terminal.size())), label_(static_cast<std::size_t>(n_)),
-          links_(static_cast<std::size_t>(n_)), current_(static_cast<std::size_t>(n_)),
-          excess_(static_cast<std::size_t>(n_), 0), active_(static_cast<std::size_t>(n_) + 1, -1),
-          inactive_(static_cast<std::size_t>(n_) + 1, -1), queue_(static_cast<std::size_t>(n_)) {}
+        : g_(g), counts_(counts), n_(static_cast<std::int32_t>(g.terminal.size())),
+          label_(static_cast<std::size_t>(n_)), links_(static_cast<std::size_t>(n_)),
+          current_(static_cast<std::size_t>(n_)), excess_(static_cast<std::size_t>(n_), 0),
+          active_(static_cast<std::size_t>(n_) + 1, -1), inactive_(static_cast<std::size_t>(n_) + 1, -1),
+          queue_(static_cast<std::size_t>(n_)) {}
 
     void maximise();
 
@@ -344,7 +345,8 @@ search_tree_result push_relabel_min_cut(std::uint64_t n, const std::uint64_t* jc
                                         cut_side side, std::vector<unsigned char>& labels,
                                         push_relabel_counts& counts) {
     return run(
-        n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, s, t, side, labels, counts);
+        n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, s, t, side, labels,
+        counts);
 }
 
 search_tree_result push_relabel_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,

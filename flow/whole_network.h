@@ -205,7 +205,8 @@ void build(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, cons
     std::vector<std::int32_t> at(g.first.begin(), g.first.end() - 1);
     auto* arcs = g.arcs.data();
     for (std::int32_t v = 0; v < vertices; ++v) {
-        if (v % 1024 == 0) ticks.tick(columns_work(n, jc, static_cast<std::uint64_t>(v), 4));  // scattered writes
+        if (v % 1024 == 0)
+            ticks.tick(columns_work(n, jc, static_cast<std::uint64_t>(v), 4));  // scattered writes
         neighbours_above(v, [&](std::int32_t w, std::int64_t forward, std::int64_t backward) {
             const std::int32_t a = at[v]++, b = at[w]++;
             arcs[a] = {w, b, static_cast<C>(forward)};
