@@ -379,7 +379,7 @@ TEST(FLOW_SUITE(FlowWholeNumbers), FamiliesMatchTheKernel) {
         check(families::lattice(3 + seed % 9, 2, seed % 2 ? 8 : 4, seed, true, seed % 3 ? 100 : 2), "grid" + k);
         check(families::lattice(2 + seed % 4, 3, 6, seed), "volume" + k);
         check(families::ak(1 + seed), "AK" + k);
-        check(families::ak_published(1 + seed), "AK, published layout" + k);
+        check(families::ak_published(1 + seed, 1e6), "AK, published layout" + k);  // scaled sums stay below 2^53
         if (HasFatalFailure()) return;
     }
 }
