@@ -8,6 +8,8 @@
 //   Genrmf        GENRMF 40x40x40 (frames of 40 x 40, 40 frames);
 //   GenrmfLong    GENRMF 16x16x256;
 //   AK            the AK family with k = 8192 (32774 nodes);
+//   AKPublished*  AK in the published generator's layout, k = 4096, 8192, 16384;
+//   GenrmfWide    GENRMF 64x64x16;
 //   LevelLong     random level graph, 2048 levels of 64 (131074 nodes);
 //   LevelWide     random level graph, 64 levels of 2048;
 //   Random        10^5 nodes, 10^6 arcs at random;
@@ -379,19 +381,12 @@ flow::trace traced(const matrix_view& m, int threads) {
     std::vector<unsigned char> labels;
     flow::trace tr;
     if (e != flow::engine::dinic) {
-        const auto t0 = Clock::now();
         const flow::search_tree_result r = e == flow::engine::search_trees
                                                ? flow::search_tree_min_cut(m.n, m.jc, m.ir, m.pr, m.s, m.t,
                                                                            side, labels, threads, &tr)
                                                : flow::push_relabel_min_cut(m.n, m.jc, m.ir, m.pr, m.s, m.t,
-                                                                            side, labels);
-        if (r.outcome != flow::search_tree_outcome::declined) {
-            if (tr.solve == 0) {  // an engine without a trace of its own: all of it as its solve
-                tr.engine = "push-relabel";
-                tr.solve = seconds(t0, Clock::now());
-            }
-            return tr;
-        }
+                                                                            side, labels, threads, &tr);
+        if (r.outcome != flow::search_tree_outcome::declined) return tr;
         tr = flow::trace{};
     }
     auto t0 = Clock::now();
@@ -509,6 +504,15 @@ const std::vector<method> peers_and_engines = {method::boost_bk, method::boost_p
 FAMILY(Genrmf, from_family(families::genrmf(40, 40, 1)), 1, peers_and_engines);
 FAMILY(GenrmfLong, from_family(families::genrmf(16, 256, 1)), 1, peers_and_engines);
 FAMILY(AK, from_family(families::ak(8192)), 5, peers_and_engines);
+// AK in the published generator's layout at three sizes; Boost's search
+// trees and the engines other than push-relabel grow with k^2 here (about
+// 1 s each at k = 8192) and run at the smallest size only.
+const std::vector<method> ak_methods = {method::boost_pr, method::lemon_preflow, method::push_relabel};
+FAMILY(AKPublished4096, from_family(families::ak_published(4096)), 5, peers_and_engines);
+FAMILY(AKPublished8192, from_family(families::ak_published(8192)), 5, ak_methods);
+FAMILY(AKPublished16384, from_family(families::ak_published(16384)), 5, ak_methods);
+// GENRMF with wide frames: 64 x 64, 16 frames (65 536 nodes).
+FAMILY(GenrmfWide, from_family(families::genrmf(64, 16, 1)), 1, peers_and_engines);
 FAMILY(LevelLong, from_family(families::level_graph(2048, 64, 1)), 1, peers_and_engines);
 FAMILY(LevelWide, from_family(families::level_graph(64, 2048, 1)), 1, peers_and_engines);
 FAMILY(Random, from_family(families::random_sparse(100000, 1000000, 2)), 3, peers_and_engines);

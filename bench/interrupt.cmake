@@ -23,6 +23,10 @@ mex_benchmark(interrupt_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/interrupt_bench.cpp
   PLUGINS flowPartition listSubsets groupIsoFit matrixMagnitude commonFactors)
 target_compile_definitions(interrupt_bench PRIVATE NOPOLL_PLUGIN_DIR="${NOPOLL_DIR}")
+# The flow kernels too, for the longest stretch of a push-relabel call
+# without a look at the interrupt.
+target_link_libraries(interrupt_bench PRIVATE flow_kernel)
+target_include_directories(interrupt_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../flow/tests)
 foreach(p flowPartition listSubsets groupIsoFit matrixMagnitude commonFactors)
   add_dependencies(interrupt_bench ${p}_nopoll)
 endforeach()

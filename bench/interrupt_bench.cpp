@@ -10,11 +10,27 @@
 // without (perf_event_open; the same on a busy machine as on a quiet one,
 // 0 where the counter cannot be opened), looks = checks per call,
 // ms_per_look = the call's time between two checks.
+//
+// Flow_PushRelabel_3e6_Stretch is of another kind: how long a Ctrl-C waits.
+// It runs the flow kernels of a push-relabel call (the engine rule, then the
+// engine from the matrix to val and labels) on a network of 3·10^6 nodes in
+// this process, with the interrupt hook recording the moment of each look
+// and answering no; counters: longest_ms = the longest stretch of the call
+// without a look (from its start, between two looks, or to its end), over
+// all runs; delay_median_ms and delay_max_ms = the wait, until the next look,
+// of a Ctrl-C at a random moment of each run (one moment per run);
+// looks = looks per call. Wall-clock times.
 #include "arrays.h"
+#include "engine_choice.h"
+#include "interrupt.h"
+#include "network_families.h"
+#include "push_relabel.h"
+#include "sparse_fixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -236,6 +252,64 @@ void CommonFactors_1e6Columns_1e7Stored(benchmark::State& state) {
     compare(state, "commonFactors", 1, in);
 }
 
+// The moments of the looks at the interrupt in the current run.
+std::vector<double>* looks_seen = nullptr;
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool recordLook() {
+    looks_seen->push_back(wallSeconds());
+    return false;
+}
+
+void Flow_PushRelabel_3e6_Stretch(benchmark::State& state) {
+    // A random level graph of 46875 levels of 64 nodes (3·10^6 nodes, 9·10^6
+    // arcs), which the rule gives to push-relabel.
+    static const families::network f = families::level_graph(46875, 64, 1);
+    static const flow_test::sparse_matrix m = flow_test::to_sparse(f.n, f.arcs);
+    const auto s = static_cast<std::int32_t>(f.s), t = static_cast<std::int32_t>(f.t);
+    if (flow::choose_engine(m.n, m.jc.data(), m.ir.data(), s, t) != flow::engine::push_relabel) {
+        state.SkipWithError("the rule no longer gives this network to push-relabel");
+        return;
+    }
+    std::mt19937_64 rng(5);
+    std::vector<double> moments, delays;
+    double longest = 0;
+    std::size_t looks = 0;
+    for (auto _ : state) {
+        moments.clear();
+        moments.reserve(std::size_t(1) << 16);
+        looks_seen = &moments;
+        interrupt::host_check = recordLook;
+        const double start = wallSeconds();
+        moments.push_back(start);
+        std::vector<unsigned char> labels;
+        benchmark::DoNotOptimize(flow::choose_engine(m.n, m.jc.data(), m.ir.data(), s, t));
+        const flow::search_tree_result r = flow::push_relabel_min_cut(
+            m.n, m.jc.data(), m.ir.data(), m.pr.data(), s, t, flow::cut_side::source, labels);
+        const double end = wallSeconds();
+        interrupt::host_check = nullptr;
+        looks_seen = nullptr;
+        if (r.outcome != flow::search_tree_outcome::finished) {
+            state.SkipWithError("push-relabel did not finish");
+            return;
+        }
+        looks = moments.size() - 1;
+        moments.push_back(end);
+        for (std::size_t k = 1; k < moments.size(); ++k)
+            longest = std::max(longest, moments[k] - moments[k - 1]);
+        const double at = std::uniform_real_distribution<double>(start, end)(rng);
+        delays.push_back(*std::upper_bound(moments.begin(), moments.end(), at) - at);
+        state.SetIterationTime(end - start);
+    }
+    state.counters["longest_ms"] = 1e3 * longest;
+    state.counters["delay_median_ms"] = 1e3 * median(delays);
+    state.counters["delay_max_ms"] = 1e3 * *std::max_element(delays.begin(), delays.end());
+    state.counters["looks"] = static_cast<double>(looks);
+}
+
 #define CASE(f) BENCHMARK(f)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0)
 CASE(Flow_FractionalGrid_Dinic);
 CASE(Flow_Random_Dinic);
@@ -245,6 +319,7 @@ CASE(GroupIsoFit_1e7_OneGroup);
 CASE(GroupIsoFit_1e7_1e5Groups);
 CASE(MatrixMagnitude_Dense_5e7);
 CASE(CommonFactors_1e6Columns_1e7Stored);
+BENCHMARK(Flow_PushRelabel_3e6_Stretch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

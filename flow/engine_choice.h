@@ -13,6 +13,22 @@
 //     makes Dinic's phases many and the search trees' paths long. (Random
 //     graphs with fewer entries per node also land here; there Dinic's
 //     method was up to 3x faster, on calls of a few tens of ms.)
+// The search trees pay only while the vertices have few neighbours besides
+// s and t (grids and volumes: 6 to 10 entries per node). With many terminal
+// arcs and 16 entries per node or more, each tree's growth scans long lists
+// and its orphans' adoptions longer ones: on 2-D grids whose cells join
+// every cell within 2 to 6 steps (24 to 168 neighbours, capacities 1..100)
+// the search trees took 2.3 to 13 times push-relabel's time, and Dinic's
+// method, whose phases are many on grids, up to 6 times; on 26-connected
+// volumes of 40^3 and 64^3 cells (28 entries per node) the search trees
+// took 7 to 10 times push-relabel's time, Dinic's method 4. A dense network
+// (entries per node n / 64 or more: every vertex within two arcs of most
+// others) takes Dinic's method, whose few short phases end at once: on the
+// complete graph of 3000 nodes the search trees took 1.47 s, push-relabel
+// 0.35 s and Dinic's method 0.22 s; on random graphs of density 0.1 and 0.3
+// (3000 nodes) and 0.03 (8000) Dinic's method was the fastest, 1.6 to 6
+// times faster than the search trees and 1.6 to 1.8 times than
+// push-relabel (the engines alone, from the matrix, same run).
 // Fractional capacities always take Dinic's method, whose roundings define
 // the result; the whole-number engines decline them.
 #ifndef FLOW_ENGINE_CHOICE_H
@@ -41,12 +57,23 @@ inline bool search_trees_pay(std::uint64_t n, const std::uint64_t* jc, const std
 // network with few terminal arcs.
 constexpr std::uint64_t dinic_entries_per_node = 8;
 
+// Stored entries per node from which the search trees no longer pay, however
+// many terminal arcs there are.
+constexpr std::uint64_t search_trees_entries_per_node = 16;
+
+// True when the network is dense: at least n / 64 entries per node.
+inline bool dense(std::uint64_t n, std::uint64_t entries) { return entries >= n * (n / 64); }
+
 // The engine for a whole-number network (the search trees and push-relabel
 // decline others, which then take Dinic's method). Cost O(entries).
 inline engine choose_engine(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, std::int32_t s,
                             std::int32_t t) {
-    if (search_trees_pay(n, jc, ir, s, t)) return engine::search_trees;
-    if (jc[n] >= dinic_entries_per_node * n) return engine::dinic;
+    const std::uint64_t entries = jc[n];
+    if (search_trees_pay(n, jc, ir, s, t)) {
+        if (entries < search_trees_entries_per_node * n) return engine::search_trees;
+        return dense(n, entries) ? engine::dinic : engine::push_relabel;
+    }
+    if (entries >= dinic_entries_per_node * n) return engine::dinic;
     return engine::push_relabel;
 }
 

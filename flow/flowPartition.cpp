@@ -106,10 +106,12 @@ solved solve(const capacities& c, std::int32_t s, std::int32_t t, flow::engine e
             c.logicals
                 ? (trees ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels, threads,
                                                      tr)
-                         : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels))
+                         : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.logicals, s, t, side, labels,
+                                                      threads, tr))
                 : (trees
                        ? flow::search_tree_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels, threads, tr)
-                       : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels));
+                       : flow::push_relabel_min_cut(c.n, c.jc, c.ir, c.values, s, t, side, labels, threads,
+                                                    tr));
         if (r.outcome == flow::search_tree_outcome::unbounded) return solved::unbounded;
         if (r.outcome == flow::search_tree_outcome::finished) {
             *val = r.value;

@@ -32,6 +32,26 @@
 // So the second phase, which would return the excess to s and leave a flow,
 // changes neither side and is not run; the labelling seeds the source side
 // with the vertices that kept excess.
+//
+// Ties. A relabelled vertex v takes the label one above its lowest residual
+// neighbours, and its excess goes to one of them first. The arc lists are
+// in the order of the neighbours' numbers, so with the first of them taken,
+// which way the excess goes where two neighbours tie depends on how the
+// network's nodes happen to be numbered. On a path that the excess has
+// overrun (AK's second module, whose path delivers everything to its far
+// end before the unit exits beside it are fed) every vertex on the way back
+// sees a tie between the neighbour towards the exits still open and the
+// neighbour it came from, which can reach t only back through v; numbered so
+// that the latter comes first, each returning unit walks the whole overrun
+// stretch again, and the run takes Θ(k²) relabellings. Global relabelling
+// does not help: right after it the two labels are exact and equal (the
+// dead end's distance runs through v). Of tied neighbours v therefore takes
+// the arc with the most residual capacity, which does not depend on the
+// numbering (only ties of capacity too fall back on the list's order),
+// costs nothing in the scan, and lets the first push move the most. On AK
+// it turns the excess back along the overrun path at once, whatever the
+// numbering: the arc back carries the whole overrun, more than the arc into
+// the dead end has left.
 #include "push_relabel.h"
 
 #include "../host/interrupt.h"
@@ -56,11 +76,12 @@ constexpr std::int64_t update_share = 2;  // work per unit of (6n + m) that trig
 template <class C>
 class preflow {
 public:
-    explicit preflow(compact_network<C>& g)
-        : g_(g), n_(static_cast<std::int32_t>(g.terminal.size())), label_(static_cast<std::size_t>(n_)),
-          links_(static_cast<std::size_t>(n_)), current_(static_cast<std::size_t>(n_)),
-          excess_(static_cast<std::size_t>(n_), 0), active_(static_cast<std::size_t>(n_) + 1, -1),
-          inactive_(static_cast<std::size_t>(n_) + 1, -1), queue_(static_cast<std::size_t>(n_)) {}
+    preflow(compact_network<C>& g, push_relabel_counts& counts)
+        : g_(g), counts_(counts), n_(static_cast<std::int32_t>(g.terminal.size())),
+          label_(static_cast<std::size_t>(n_)), links_(static_cast<std::size_t>(n_)),
+          current_(static_cast<std::size_t>(n_)), excess_(static_cast<std::size_t>(n_), 0),
+          active_(static_cast<std::size_t>(n_) + 1, -1), inactive_(static_cast<std::size_t>(n_) + 1, -1),
+          queue_(static_cast<std::size_t>(n_)) {}
 
     void maximise();
 
@@ -83,6 +104,7 @@ private:
     }
 
     compact_network<C>& g_;
+    push_relabel_counts& counts_;
     const std::int32_t n_;               // label n_: cannot reach t
     std::vector<std::int32_t> label_;    // distance labels, 1 .. n_
     std::vector<link> links_;            // bucket lists
@@ -122,6 +144,7 @@ void preflow<C>::global_relabel() {
     const C* term = g_.terminal.data();
     std::int32_t* label = label_.data();
     std::int32_t* queue = queue_.data();
+    ++counts_.global_relabels;
     std::fill(label_.begin(), label_.end(), n_);
     std::fill(active_.begin(), active_.end(), -1);
     std::fill(inactive_.begin(), inactive_.end(), -1);
@@ -164,9 +187,16 @@ void preflow<C>::gap(std::int32_t d) {
     std::int32_t* label = label_.data();
     const link* L = links_.data();
     for (std::int32_t l = d + 1; l <= dmax_; ++l) {
-        for (std::int32_t v = inactive_[static_cast<std::size_t>(l)]; v >= 0; v = L[v].next) label[v] = n_;
+        std::uint64_t lifted = 0;
+        for (std::int32_t v = inactive_[static_cast<std::size_t>(l)]; v >= 0; v = L[v].next) {
+            label[v] = n_;
+            ++lifted;
+        }
+        counts_.gap_vertices += lifted;
+        ticks_.tick(static_cast<std::int64_t>(lifted));
         inactive_[static_cast<std::size_t>(l)] = -1;
     }
+    ++counts_.gaps;
     ticks_.tick(dmax_ - d);
     dmax_ = d - 1;
 }
@@ -186,54 +216,75 @@ void preflow<C>::discharge(std::int32_t v) {
     std::int32_t d = label[v];
     const std::int32_t begin = first[v], end = first[v + 1];
     std::int32_t a = current_[static_cast<std::size_t>(v)];
+    // Along admissible arc b (into label d - 1).
+    auto push = [&](std::int32_t b) {
+        const C cap = A[b].cap;
+        const std::int32_t w = A[b].head;
+        const C delta = e < cap ? static_cast<C>(e) : cap;
+        A[b].cap = static_cast<C>(cap - delta);
+        A[A[b].sister].cap = static_cast<C>(A[A[b].sister].cap + delta);
+        if (excess[w] == 0) make_active(w, d - 1);
+        excess[w] += delta;
+        e -= delta;
+        ++counts_.pushes;
+    };
     for (;;) {
         if (d == 1 && term[v] < 0) {
             const std::int64_t delta = std::min<std::int64_t>(e, -static_cast<std::int64_t>(term[v]));
             term[v] = static_cast<C>(term[v] + delta);
             g_.flow += delta;
             e -= delta;
+            ++counts_.pushes;
             if (e == 0) break;
         }
         ticks_.tick(1 + end - a);
         for (; a < end; ++a) {
-            const C cap = A[a].cap;
-            if (!(cap > 0)) continue;
-            const std::int32_t w = A[a].head;
-            if (label[w] != d - 1) continue;
-            const C delta = e < cap ? static_cast<C>(e) : cap;
-            A[a].cap = static_cast<C>(cap - delta);
-            A[A[a].sister].cap = static_cast<C>(A[A[a].sister].cap + delta);
-            if (excess[w] == 0) make_active(w, d - 1);
-            excess[w] += delta;
-            e -= delta;
+            if (!(A[a].cap > 0) || label[A[a].head] != d - 1) continue;
+            push(a);
             if (e == 0) break;
         }
         if (e == 0) break;
 
         // Relabel: v was the last of its label, a gap; otherwise one above
-        // its lowest residual neighbour.
+        // its lowest residual neighbour. The current arc becomes the first
+        // arc to a lowest neighbour; the first push goes along the one of
+        // them with the most residual capacity (the first of those where
+        // they tie too): see "Ties" at the top.
         if (active_[static_cast<std::size_t>(d)] < 0 && inactive_[static_cast<std::size_t>(d)] < 0) {
             gap(d);
             label[v] = n_;
             excess[v] = e;
             return;
         }
-        std::int32_t lowest = n_, best = begin;
-        for (std::int32_t b = begin; b < end; ++b)
-            if (A[b].cap > 0 && label[A[b].head] < lowest) {
-                lowest = label[A[b].head];
-                best = b;
+        std::int32_t lowest = n_, first_lowest = begin, widest = begin;
+        C room = 0;
+        for (std::int32_t b = begin; b < end; ++b) {
+            const C cap = A[b].cap;
+            if (!(cap > 0)) continue;
+            const std::int32_t l = label[A[b].head];
+            if (l < lowest) {
+                lowest = l;
+                first_lowest = widest = b;
+                room = cap;
+            } else if (l == lowest && cap > room) {
+                widest = b;
+                room = cap;
             }
+        }
         work_ += relabel_overhead + (end - begin);
         ticks_.tick(1 + end - begin);
         if (lowest >= n_ - 1) {  // the new label, n_ or more: v cannot reach t
+            ++counts_.lifted;
             label[v] = n_;
             excess[v] = e;
             return;
         }
+        ++counts_.relabels;
         d = lowest + 1;
-        a = best;
+        a = first_lowest;
         if (d > dmax_) dmax_ = d;
+        push(widest);
+        if (e == 0) break;
     }
     label[v] = d;
     excess[v] = 0;
@@ -260,6 +311,7 @@ void preflow<C>::maximise() {
             continue;
         }
         active_[static_cast<std::size_t>(amax_)] = links_[static_cast<std::size_t>(v)].next;
+        ++counts_.discharges;
         discharge(v);
         if (work_ > budget_) global_relabel();
     }
@@ -268,26 +320,62 @@ void preflow<C>::maximise() {
         if (excess_[static_cast<std::size_t>(v)] > 0) term[v] = 1;
 }
 
-const auto push_relabel = [](auto& g) {
-    using C = typename std::decay_t<decltype(g)>::cap_type;
-    preflow<C>(g).maximise();
-};
+template <class Value>
+search_tree_result run(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, Value value,
+                       std::int32_t s, std::int32_t t, cut_side side, std::vector<unsigned char>& labels,
+                       push_relabel_counts& counts, int threads = 1, trace* tr = nullptr) {
+    counts = push_relabel_counts{};
+    if (tr) tr->engine = "push-relabel";
+    const search_tree_result r = whole::solve(
+        n, jc, ir, value, s, t, side, labels,
+        [&counts](auto& g) {
+            using C = typename std::decay_t<decltype(g)>::cap_type;
+            preflow<C>(g, counts).maximise();
+        },
+        threads, tr);
+    if (tr) {
+        tr->pushes = static_cast<std::int64_t>(counts.pushes);
+        tr->relabels = static_cast<std::int64_t>(counts.relabels);
+        tr->global_relabels = static_cast<std::int64_t>(counts.global_relabels);
+        tr->gaps = static_cast<std::int64_t>(counts.gaps);
+    }
+    return r;
+}
 
 }  // namespace
 
 search_tree_result push_relabel_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                         const double* values, std::int32_t s, std::int32_t t, cut_side side,
-                                        std::vector<unsigned char>& labels) {
-    return whole::solve(
-        n, jc, ir, [values](std::uint64_t k) { return values[k]; }, s, t, side, labels, push_relabel);
+                                        std::vector<unsigned char>& labels, push_relabel_counts& counts) {
+    return run(
+        n, jc, ir, [values](std::uint64_t k) { return values[k]; }, s, t, side, labels, counts);
 }
 
 search_tree_result push_relabel_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                         const unsigned char* logicals, std::int32_t s, std::int32_t t,
-                                        cut_side side, std::vector<unsigned char>& labels) {
-    return whole::solve(
+                                        cut_side side, std::vector<unsigned char>& labels,
+                                        push_relabel_counts& counts) {
+    return run(
         n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, s, t, side, labels,
-        push_relabel);
+        counts);
+}
+
+search_tree_result push_relabel_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                                        const double* values, std::int32_t s, std::int32_t t, cut_side side,
+                                        std::vector<unsigned char>& labels, int threads, trace* tr) {
+    push_relabel_counts counts;
+    return run(
+        n, jc, ir, [values](std::uint64_t k) { return values[k]; }, s, t, side, labels, counts, threads, tr);
+}
+
+search_tree_result push_relabel_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                                        const unsigned char* logicals, std::int32_t s, std::int32_t t,
+                                        cut_side side, std::vector<unsigned char>& labels, int threads,
+                                        trace* tr) {
+    push_relabel_counts counts;
+    return run(
+        n, jc, ir, [logicals](std::uint64_t k) { return logicals[k] ? 1.0 : 0.0; }, s, t, side, labels,
+        counts, threads, tr);
 }
 
 }  // namespace flow

@@ -196,6 +196,7 @@ void build(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, cons
     // Terminal arcs: push what goes s -> v -> t at once.
     g.terminal.resize(n);
     for (std::uint64_t v = 0; v < n; ++v) {
+        if (v % 1024 == 0) ticks.tick(4096);
         const std::int64_t both = std::min(from_s[v], to_t[v]);
         g.flow += both;
         g.terminal[v] = static_cast<C>(from_s[v] - to_t[v]);
@@ -221,22 +222,28 @@ void build(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, cons
             f(w, forward, backward);
         }
     };
+    // Both passes merge each vertex's column and row: ticks as the scatter's.
     g.first.assign(n + 1, 0);
-    for (std::int32_t v = 0; v < vertices; ++v)
+    for (std::int32_t v = 0; v < vertices; ++v) {
+        if (v % 1024 == 0) ticks.tick(columns_work(n, jc, static_cast<std::uint64_t>(v), 2));
         neighbours_above(v, [&](std::int32_t w, std::int64_t, std::int64_t) {
             ++g.first[v + 1];
             ++g.first[w + 1];
         });
+    }
     for (std::uint64_t u = 0; u < n; ++u) g.first[u + 1] += g.first[u];
     g.arcs.resize(static_cast<std::size_t>(g.first[n]));
     std::vector<std::int32_t> at(g.first.begin(), g.first.end() - 1);
     auto* arcs = g.arcs.data();
-    for (std::int32_t v = 0; v < vertices; ++v)
+    for (std::int32_t v = 0; v < vertices; ++v) {
+        if (v % 1024 == 0)
+            ticks.tick(columns_work(n, jc, static_cast<std::uint64_t>(v), 4));  // scattered writes
         neighbours_above(v, [&](std::int32_t w, std::int64_t forward, std::int64_t backward) {
             const std::int32_t a = at[v]++, b = at[w]++;
             arcs[a] = {w, b, static_cast<C>(forward)};
             arcs[b] = {v, a, static_cast<C>(backward)};
         });
+    }
 }
 
 // The position of row `row` within column j (its entry's index), or -1.

@@ -91,6 +91,46 @@ inline network ak(std::uint64_t k) {
     return g;
 }
 
+// AK in the published generator's layout (Cherkassky and Goldberg's `ak`,
+// the generator distributed with their push-relabel codes): the modules of
+// ak() above, 4k + 6 nodes and 6k + 7 arcs, numbered as a DIMACS file of the
+// generator numbers them, s first (1 there, 0 here) and t last (n), and
+// with a large capacity on every arc into t. The generator's source was not
+// at hand when this was written, so its numbering inside the modules is
+// reconstructed: the first module's path p_0 .. p_k then its exits q_0 ..
+// q_k, each from the s end; the second module numbered from its t end, its
+// path r_k .. r_0 then its exits w_k .. w_0. Numbered this way (and not
+// from the s end, as in ak()), a vertex on the second module's path lists
+// its neighbour towards the far end first, the order that made push-relabel
+// quadratic here, as it was on the published networks. The arcs out of s
+// keep k + 1, all that the modules can pass: a large capacity there leaves
+// a surplus at p_0 and r_0 that cannot reach t, on which LEMON's preflow
+// becomes quadratic (1.1 s at k = 2048), which it was not on the published
+// networks. The maximum flow is 2k + 2, as in ak().
+inline network ak_published(std::uint64_t k, double large = 1e9) {
+    network g;
+    g.n = 4 * k + 6;
+    g.s = 0;
+    g.t = g.n - 1;
+    const std::uint64_t p = 1, q = p + k + 1, r_last = q + k + 1, w_last = r_last + k + 1;
+    auto r = [&](std::uint64_t i) { return r_last + (k - i); };
+    auto w = [&](std::uint64_t i) { return w_last + (k - i); };
+    const double most = static_cast<double>(k + 1);
+    g.arcs.push_back({g.s, p, most});
+    for (std::uint64_t i = 0; i < k; ++i) g.arcs.push_back({p + i, p + i + 1, static_cast<double>(k - i)});
+    for (std::uint64_t i = 0; i <= k; ++i) {
+        g.arcs.push_back({p + i, q + i, 1});
+        g.arcs.push_back({q + i, g.t, large});
+    }
+    g.arcs.push_back({g.s, r(0), most});
+    for (std::uint64_t i = 0; i < k; ++i) g.arcs.push_back({r(i), r(i + 1), most});
+    for (std::uint64_t i = 0; i <= k; ++i) g.arcs.push_back({r(i), w(i), 1});
+    for (std::uint64_t i = 0; i < k; ++i) g.arcs.push_back({w(i), w(i + 1), static_cast<double>(i + 1)});
+    g.arcs.push_back({w(k), g.t, large});
+    g.arcs.push_back({p + k, r(k), 1});
+    return g;
+}
+
 // Random level graph (the Washington generator's RLG): `levels` levels of
 // `width` nodes; s feeds every node of the first level and every node of
 // the last feeds t (capacity 3 · most each), each other node has arcs to 3

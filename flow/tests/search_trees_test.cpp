@@ -50,16 +50,26 @@ struct whole_engine {
                                             const unsigned char*, std::int32_t, std::int32_t, flow::cut_side,
                                             std::vector<unsigned char>&);
 };
-// The search trees with their conversion of the matrix on `threads` threads.
+// The engines with their conversion of the matrix on `threads` threads.
 template <class Value, int threads>
 flow::search_tree_result trees(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, const Value* v,
                                std::int32_t s, std::int32_t t, flow::cut_side side, std::vector<unsigned char>& labels) {
     return flow::search_tree_min_cut(n, jc, ir, v, s, t, side, labels, threads);
 }
+template <class Value, int threads>
+flow::search_tree_result preflow(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, const Value* v,
+                                 std::int32_t s, std::int32_t t, flow::cut_side side, std::vector<unsigned char>& labels) {
+    return flow::push_relabel_min_cut(n, jc, ir, v, s, t, side, labels, threads);
+}
 const whole_engine engines[] = {
     {"search trees", trees<double, 1>, trees<unsigned char, 1>},
+    {"push-relabel", preflow<double, 1>, preflow<unsigned char, 1>},
+};
+// The same engines with their conversion on 3 threads, where the conversion
+// has a symmetric pattern's way (grids, symmetric patterns).
+const whole_engine threaded_engines[] = {
     {"search trees, converted by 3 threads", trees<double, 3>, trees<unsigned char, 3>},
-    {"push-relabel", flow::push_relabel_min_cut, flow::push_relabel_min_cut},
+    {"push-relabel, converted by 3 threads", preflow<double, 3>, preflow<unsigned char, 3>},
 };
 
 flow::search_tree_result whole(const whole_engine& e, const sparse_matrix& m, int s, int t,
@@ -75,11 +85,17 @@ bool infinite_path(const sparse_matrix& m, int s, int t) {
 
 // Each engine finishes with the procedure's val bits and labels, and so
 // does the Dinic kernel; with a path of infinite arcs each says unbounded.
-void expect_procedure(const sparse_matrix& m, int s, int t, bool with_reference, const std::string& what) {
+// `threaded`: the engines with their conversion on 3 threads too.
+void expect_procedure(const sparse_matrix& m, int s, int t, bool with_reference, const std::string& what,
+                      bool threaded = false) {
+    std::vector<const whole_engine*> all;
+    for (const whole_engine& e : engines) all.push_back(&e);
+    if (threaded)
+        for (const whole_engine& e : threaded_engines) all.push_back(&e);
     if (infinite_path(m, s, t)) {
-        for (const whole_engine& e : engines) {
+        for (const whole_engine* e : all) {
             std::vector<unsigned char> labels;
-            ASSERT_EQ(whole(e, m, s, t, labels).outcome, flow::search_tree_outcome::unbounded) << e.name << ", " << what;
+            ASSERT_EQ(whole(*e, m, s, t, labels).outcome, flow::search_tree_outcome::unbounded) << e->name << ", " << what;
         }
         return;
     }
@@ -94,12 +110,12 @@ void expect_procedure(const sparse_matrix& m, int s, int t, bool with_reference,
         ASSERT_EQ(bits(val), bits(want)) << what;
         ASSERT_EQ(dinic, expected) << what;
     }
-    for (const whole_engine& e : engines) {
+    for (const whole_engine* e : all) {
         std::vector<unsigned char> labels;
-        const flow::search_tree_result r = whole(e, m, s, t, labels);
-        ASSERT_EQ(r.outcome, flow::search_tree_outcome::finished) << e.name << ", " << what;
-        ASSERT_EQ(bits(r.value), bits(val)) << e.name << ", " << what << ": " << r.value << " vs " << val;
-        ASSERT_EQ(labels, dinic) << e.name << ", " << what;
+        const flow::search_tree_result r = whole(*e, m, s, t, labels);
+        ASSERT_EQ(r.outcome, flow::search_tree_outcome::finished) << e->name << ", " << what;
+        ASSERT_EQ(bits(r.value), bits(val)) << e->name << ", " << what << ": " << r.value << " vs " << val;
+        ASSERT_EQ(labels, dinic) << e->name << ", " << what;
     }
 }
 
@@ -177,7 +193,7 @@ TEST(FLOW_SUITE(FlowWholeNumbers), SegmentationGridsMatchTheKernel) {
             if (c + 1 < side) entries.push_back({v, v + 1, cap()});
             if (r + 1 < side) entries.push_back({v, v + side, cap()});
         }
-        expect_procedure(to_sparse(n, entries), 0, n - 1, trial < 10, "grid #" + std::to_string(trial));
+        expect_procedure(to_sparse(n, entries), 0, n - 1, trial < 10, "grid #" + std::to_string(trial), true);
         if (HasFatalFailure()) return;
     }
 }
@@ -207,7 +223,7 @@ TEST(FLOW_SUITE(FlowWholeNumbers), SymmetricPatternsMatchTheKernel) {
                     entries.push_back({std::uint64_t(j), std::uint64_t(i), value()});
             }
         if (trial % 10 == 9 && !entries.empty()) entries.erase(entries.begin() + static_cast<long>(rng() % entries.size()));
-        expect_procedure(to_sparse(n, entries), s, t, true, "symmetric #" + std::to_string(trial));
+        expect_procedure(to_sparse(n, entries), s, t, true, "symmetric #" + std::to_string(trial), true);
         if (HasFatalFailure()) return;
     }
 }
@@ -256,6 +272,54 @@ TEST(FLOW_SUITE(FlowWholeNumbers), EngineRuleBoundaries) {
         EXPECT_EQ(flow::choose_engine(m.n, m.jc.data(), m.ir.data(), 0, t), c.chosen) << c.name;
         EXPECT_EQ(flow::search_trees_pay(m.n, m.jc.data(), m.ir.data(), 0, t), c.chosen == engine::search_trees)
             << c.name;
+    }
+
+    // Many terminal arcs, and many neighbours besides: push-relabel from 16
+    // entries per node, Dinic's method where the network is dense (n / 64
+    // entries per node or more).
+    auto complete = [](std::uint64_t n) {
+        std::vector<entry> e;
+        for (std::uint64_t i = 0; i < n; ++i)
+            for (std::uint64_t j = 0; j < n; ++j)
+                if (i != j) e.push_back({i, j, static_cast<double>(1 + (i * 7 + j * 13) % 100)});
+        return e;
+    };
+    // A side x side grid whose cells join every cell within `reach` steps
+    // each way, s feeding and t fed by every cell (nodes 0 and side^2 + 1).
+    auto near_cells = [](std::uint64_t side, std::uint64_t reach) {
+        std::vector<entry> e;
+        const std::uint64_t t = side * side + 1;
+        for (std::uint64_t y = 0; y < side; ++y)
+            for (std::uint64_t x = 0; x < side; ++x) {
+                const std::uint64_t v = 1 + y * side + x;
+                e.push_back({0, v, 50});
+                e.push_back({v, t, 50});
+                for (std::uint64_t yy = y > reach ? y - reach : 0; yy <= y + reach && yy < side; ++yy)
+                    for (std::uint64_t xx = x > reach ? x - reach : 0; xx <= x + reach && xx < side; ++xx)
+                        if (yy != y || xx != x) e.push_back({v, 1 + yy * side + xx, 10});
+            }
+        return e;
+    };
+    const struct {
+        const char* name;
+        std::uint64_t n;
+        std::vector<entry> entries;
+        engine chosen;
+    } rich[] = {
+        {"complete graph, 1000 nodes", 1000, complete(1000), engine::dinic},
+        {"complete graph, 64 nodes", 64, complete(64), engine::dinic},
+        {"grid, cells within 2 steps (24 neighbours), 100 x 100", 100 * 100 + 2, near_cells(100, 2), engine::push_relabel},
+        {"grid, 8-connected (8 neighbours), 100 x 100", 100 * 100 + 2, near_cells(100, 1), engine::search_trees},
+        {"just under 16 per node (n = 2048)", 2048, with(2048, 128, 128, 16 * 2048 - 257), engine::search_trees},
+        {"16 per node, not dense", 2048, with(2048, 128, 128, 16 * 2048 - 256), engine::push_relabel},
+        {"just under n / 64 per node", 2048, with(2048, 128, 128, 32 * 2048 - 257), engine::push_relabel},
+        {"n / 64 per node: dense", 2048, with(2048, 128, 128, 32 * 2048 - 256), engine::dinic},
+    };
+    for (const auto& c : rich) {
+        const sparse_matrix m = to_sparse(c.n, c.entries);
+        const int t = static_cast<int>(c.n) - 1;
+        EXPECT_TRUE(flow::search_trees_pay(m.n, m.jc.data(), m.ir.data(), 0, t)) << c.name;
+        EXPECT_EQ(flow::choose_engine(m.n, m.jc.data(), m.ir.data(), 0, t), c.chosen) << c.name;
     }
 }
 
@@ -368,6 +432,7 @@ TEST(FLOW_SUITE(FlowWholeNumbers), FamiliesMatchTheKernel) {
         check(families::lattice(3 + seed % 9, 2, seed % 2 ? 8 : 4, seed, true, seed % 3 ? 100 : 2), "grid" + k);
         check(families::lattice(2 + seed % 4, 3, 6, seed), "volume" + k);
         check(families::ak(1 + seed), "AK" + k);
+        check(families::ak_published(1 + seed, 1e6), "AK, published layout" + k);  // scaled sums stay below 2^53
         if (HasFatalFailure()) return;
     }
 }
