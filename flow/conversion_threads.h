@@ -1,8 +1,11 @@
 // How many threads convert the matrix into a network: none beside the
 // caller for small matrices, where starting a thread costs more than its
 // share; otherwise one per 2^18 stored entries, at most 8 (the conversion is
-// bound by memory traffic, and more did not pay: docs/performance.md), and
-// never more than the cores the process may use that other work leaves idle.
+// bound by memory traffic, and more did not pay: docs/performance.md), never
+// more than the cores the process may use (its affinity mask, within its CPU
+// quota) that other work leaves idle (the run queue, read as the eigen
+// plug-ins read it), and never more than OMP_NUM_THREADS where that is set.
+// MEXTOOLBOX_FLOW_THREADS forces a count (benchmarks, tests).
 #ifndef FLOW_CONVERSION_THREADS_H
 #define FLOW_CONVERSION_THREADS_H
 

@@ -204,20 +204,15 @@ double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr) {
     search st(n);
     double flow = 0.0;
     std::int64_t phases = 0, paths = 0;
-    struct report {
-        trace* tr;
-        levels& lv;
-        search& st;
-        std::int64_t& phases;
-        std::int64_t& paths;
-        ~report() {
-            if (!tr) return;
+    auto done = [&](double value) {
+        if (tr) {
             tr->phases = phases;
             tr->paths = paths;
             tr->label_arcs = lv.arcs_looked_at;
             tr->search_arcs = st.arcs_looked_at;
         }
-    } on_return{tr, lv, st, phases, paths};
+        return value;
+    };
     auto clock = std::chrono::steady_clock::now();
     for (;;) {
         const bool reached = compute_min_dist_by_bfs(g, lv, s, t);
@@ -235,13 +230,13 @@ double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr) {
         for (;;) {
             const push p = find_augment_path_by_dfs(g, lv, st, t, flow);
             if (p.amount == 0) break;
-            if (p.amount == infinity) return infinity;
+            if (p.amount == infinity) return done(infinity);
             paths += static_cast<std::int64_t>(p.times);
             flow = p.times == 1 ? flow + p.amount : add_repeatedly(flow, p.amount, p.times);
         }
         if (tr) tr->phase_searches += lap(clock);
     }
-    return flow;
+    return done(flow);
 }
 
 }  // namespace flow

@@ -90,7 +90,7 @@ bool fill_in_parts(network& g, std::uint64_t n, const std::uint64_t* jc, const s
     each_part([&](int p, std::uint64_t from, std::uint64_t to, interrupt::countdown& ticks, bool caller) {
         std::int64_t sum = 0;
         for (std::uint64_t u = from; u < to; ++u) {
-            if (caller && u % 1024 == 0) ticks.tick(parts * 1024);
+            if (caller && u % 1024 == 0) ticks.tick(static_cast<std::int64_t>(parts) * 1024);
             std::uint64_t at = 0, own = 0;
             for (int q = 0; q < parts; ++q) {
                 std::uint32_t& c = rank[static_cast<std::size_t>(q) * n + u];

@@ -51,7 +51,7 @@ public:
             pthread_attr_destroy(&attr);
         }
         if (rc != 0) throw std::system_error(rc, std::generic_category(), "helper thread");
-        box.release();  // run() owns it now
+        (void)box.release();  // run() owns it now
         started_ = true;
 #endif
     }
