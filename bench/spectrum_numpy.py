@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """numpy's and scipy's eigen solvers on the cases of spectrum_threads_bench's
-"peers" set, for the README's comparison (bench/spectrum_peers runs it beside
+"peers" set, for docs/performance.md's comparison (bench/spectrum_peers runs it beside
 the plug-ins):
 
     fullSpectrum   -> numpy.linalg.eigh (dsyevd)

@@ -1,6 +1,6 @@
 // The rule by which flowPartition's gateway picks its engine for a network
 // of whole-number capacities, from the network's shape alone (measured on
-// the families of bench/flow_bench.cpp, README "Performance"):
+// the families of bench/flow_bench.cpp, docs/performance.md):
 //   - the search trees where many vertices hang from s and many from t
 //     (segmentation grids and volumes, two terminal arcs per vertex): their
 //     trees start with every vertex and most augmenting paths are short;

@@ -50,7 +50,7 @@ std::int32_t vertexOf(double node, std::uint64_t n) {
 //   trees) or 48 (push-relabel: labels, bucket links, current arcs, excess,
 //   bucket heads and the relabelling's queue, 36, beside the network's 12). With 64-bit capacities (chosen
 //   when the capacities sum to 2^30 or more), 8 bytes more in each of the four arrays: 56 per entry.
-// Measured (README): a 1000 x 1000 segmentation grid peaks at 127 MB, where
+// Measured (docs/performance.md): a 1000 x 1000 segmentation grid peaks at 127 MB, where
 // this counts 300 MB (its pairs of opposite entries share one arc pair);
 // 10^6 random arcs on 10^5 nodes at 45 MB, where this counts 46 MB.
 constexpr std::uint64_t kBytesPerEntry = 40;

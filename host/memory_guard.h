@@ -31,7 +31,7 @@
 //
 // Cost: a reading on Linux reads /proc/meminfo, and /proc/self/statm under
 // a process limit, each cgroup level's limit file and the other files of
-// each level that sets a limit (README, Performance, gives the figures).
+// each level that sets a limit (docs/performance.md gives the figures).
 #ifndef MEMORY_GUARD_H
 #define MEMORY_GUARD_H
 
@@ -359,7 +359,7 @@ inline void formatBytes(std::uint64_t bytes, char* text, std::size_t size) {
 // answers a need of at most a sixteenth of it without reading again. A
 // process fills memory at some GB/s, so within 10 ms it takes at most some
 // tens of MB, far less than the fifteen sixteenths left; a reading costs
-// about 15 us, several times a small call (README, Performance).
+// about 15 us, several times a small call (docs/performance.md).
 inline void requireMemory(const MemoryNeed& need, const char* identifier, const char* prefix) {
     using clock = std::chrono::steady_clock;
     static std::uint64_t lastReading = 0;

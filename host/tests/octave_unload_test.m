@@ -2,7 +2,7 @@
 % runs in a child octave-cli that first calls all nine plug-ins, then clears,
 % and reports which of them /proc/self/maps still shows mapped. A version
 % whose behaviour differs from what is written here for it fails, naming
-% the form; the README (Reliability) and spectrum/tests/threads_idle_test.m
+% the form; docs/reliability.md and spectrum/tests/threads_idle_test.m
 % rely on these answers.
 %
 % Octave 7.3 (Debian 12), measured here: `clear mex` unloads nothing (it
@@ -53,7 +53,7 @@ for f = 1:size(expected, 1)
   end
   if ~isequal(after, want)
     error('unload_test:differs', ['Octave %s: after "%s" these plug-ins are mapped: %s; expected for this ' ...
-          'version: %s. Update the expectations here, the README and threads_idle_test.m.'], ...
+          'version: %s. Update the expectations here, docs/reliability.md and threads_idle_test.m.'], ...
           OCTAVE_VERSION, form, strjoin(names(after), ' '), strjoin(names(want), ' '));
   end
   printf('%s: %d of %d plug-ins still mapped, as expected for Octave %s\n', form, sum(after), numel(names), OCTAVE_VERSION);

@@ -32,7 +32,7 @@ int bounded(int want, const Machine& m) {
 
 // The size part of the rule, from bench/spectrum_threads_bench.cpp on a
 // 15-core Xeon (AVX-512 kernels) shared with other work (load average 10 to
-// 20; the README has the tables). dsyevd's time is mostly the matrix-vector
+// 20; docs/performance.md has the tables). dsyevd's time is mostly the matrix-vector
 // products of the tridiagonal reduction, one parallel region each, so every
 // region pays for waking its threads and waits for the slowest of them:
 //   n = 100: one thread best; 2 threads cost 1.5-2x, 15 threads 50-200x.
@@ -72,7 +72,7 @@ int for_order(Solver s, lapack_int n, const Machine& m) {
 // held to the idle cores: a worker the scheduler leaves waiting delays only
 // its own run of blocks, which the others do not wait for, and the runs are
 // short (a sixteenth of a worker's share). Measured
-// (bench/spectrum_threads_bench.cpp, blocks; the README has the tables) on
+// (bench/spectrum_threads_bench.cpp, blocks; docs/performance.md has the tables) on
 // the shared machine at load average 30, then under a busy loop per core on
 // top: 15 workers ran 10^5 blocks of 3x3, 10^4 of 10x10, 10^3 of 30x30 and
 // 100 of 100x100 4.5-5.2x faster than one, and under the busy loops still
