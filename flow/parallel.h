@@ -50,7 +50,7 @@ public:
             if (rc == 0) rc = pthread_create(&id_, &attr, &helper_thread::run, box.get());
             pthread_attr_destroy(&attr);
         }
-        if (rc != 0) throw std::system_error(rc, std::generic_category(), "helper thread");
+        if (rc != 0) throw std::system_error(rc, std::generic_category());
         (void)box.release();  // run() owns it now
         started_ = true;
 #endif
