@@ -18,13 +18,16 @@ namespace testing_arrays {
 
 using standin::Array;
 
+#ifndef STANDIN_PLUGIN_SUFFIX
+#  define STANDIN_PLUGIN_SUFFIX ".mexa64"  // the Linux plug-ins; the Windows test build gives .mexw64
+#endif
 #ifndef STANDIN_PLUGIN_DIR
 #  define STANDIN_PLUGIN_DIR "."
 #endif
 
 // Path of a stand-in build of a plug-in, e.g. pluginPath("flowPartition").
 inline std::string pluginPath(const std::string& name) {
-    return std::string(STANDIN_PLUGIN_DIR) + "/" + name + ".mexa64";
+    return std::string(STANDIN_PLUGIN_DIR) + "/" + name + STANDIN_PLUGIN_SUFFIX;
 }
 
 // m-by-n real double, values in column-major order (missing ones stay 0).
