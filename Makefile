@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench package tidy clean print-jobs
+.PHONY: all deps build test demo bench package release tidy clean print-jobs
 
 all: build
 
@@ -29,6 +29,12 @@ demo: build
 
 package: deps
 	scripts/make-package $(BUILD)
+
+# The archive for MATLAB users (docs/release.md): builds and checks the
+# plug-ins of every platform, writes build/release/mextoolbox-<version>.zip,
+# then unpacks it and checks it again.
+release: build
+	JOBS=$(JOBS) scripts/make-release $(BUILD)
 
 # clang-tidy's checks (.clang-tidy) over the project's sources; any finding fails.
 tidy: deps

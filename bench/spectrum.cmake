@@ -18,3 +18,12 @@ mex_benchmark(spectrum_threads_bench
 # the same phases of numpy's library.
 add_executable(spectrum_phases ${CMAKE_CURRENT_SOURCE_DIR}/spectrum_phases.cpp)
 target_link_libraries(spectrum_phases PRIVATE spectrum_kernels)
+
+# fullSpectrum on this platform's plug-in, plain main (it builds for Windows
+# too, platforms/cross): bench/release_lapack compares the Linux plug-in with
+# the Windows one under wine over the reference LAPACK built here.
+add_executable(release_lapack_bench ${CMAKE_CURRENT_SOURCE_DIR}/release_lapack.cpp)
+target_link_libraries(release_lapack_bench PRIVATE mx mex)
+target_include_directories(release_lapack_bench PRIVATE ${MEXAPI_DIR} ${MEXAPI_DIR}/testing)
+target_compile_definitions(release_lapack_bench PRIVATE STANDIN_PLUGIN_DIR="${MEX_DIR}")
+add_dependencies(release_lapack_bench fullSpectrum_mex)

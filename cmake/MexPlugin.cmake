@@ -80,8 +80,12 @@ function(mex_plugin name)
   target_compile_definitions(${name}_mex PRIVATE MEXAPI_HOST_STANDIN=1)
   target_link_libraries(${name}_mex PRIVATE ${P_LIBRARIES} mx mex ut)
   target_link_options(${name}_mex PRIVATE -Wl,--version-script=${plugin_map} -Wl,--no-undefined)
+  # The run path is $ORIGIN, where the stand-in host's libraries are, not
+  # this build's path, which would go into the release archive with the
+  # plug-in (MATLAB has its libmx, libmex and libut loaded by then, and the
+  # loader takes those by their names first).
   set_target_properties(${name}_mex PROPERTIES PREFIX "" SUFFIX ".mexa64" OUTPUT_NAME ${name}
-    LIBRARY_OUTPUT_DIRECTORY ${MEX_DIR} LINK_DEPENDS ${plugin_map})
+    LIBRARY_OUTPUT_DIRECTORY ${MEX_DIR} LINK_DEPENDS ${plugin_map} BUILD_RPATH_USE_ORIGIN ON)
 
   if(MEXTOOLBOX_OCTAVE)
     add_library(${name}_octave MODULE ${P_SOURCES} ${MEXTOOLBOX_HOST_SOURCES})

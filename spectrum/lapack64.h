@@ -1,10 +1,12 @@
 // The two LAPACK drivers the eigen kernels call, with 64-bit integers (ILP64).
 //
-// The library is linked statically into each plug-in with its symbols made
-// local (spectrum/CMakeLists.txt), so these names resolve inside the plug-in
-// at link time: a host that has a 32-bit-integer LAPACK loaded under the same
-// names (Octave does) can interpose neither on these calls nor on the
-// library's own internal calls.
+// On Linux the library is linked statically into each plug-in with its
+// symbols made local (spectrum/CMakeLists.txt), so these names resolve inside
+// the plug-in at link time: a host that has a 32-bit-integer LAPACK loaded
+// under the same names (Octave does) can interpose neither on these calls nor
+// on the library's own internal calls. The Windows and macOS plug-ins bind
+// MATLAB's own 64-bit-integer LAPACK, libmwlapack, by name instead
+// (platforms/cross/CMakeLists.txt).
 #ifndef SPECTRUM_LAPACK64_H
 #define SPECTRUM_LAPACK64_H
 

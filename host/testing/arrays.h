@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -18,13 +19,21 @@ namespace testing_arrays {
 
 using standin::Array;
 
+#ifndef STANDIN_PLUGIN_SUFFIX
+#  define STANDIN_PLUGIN_SUFFIX ".mexa64"  // the Linux plug-ins; the Windows test build gives .mexw64
+#endif
 #ifndef STANDIN_PLUGIN_DIR
 #  define STANDIN_PLUGIN_DIR "."
 #endif
 
 // Path of a stand-in build of a plug-in, e.g. pluginPath("flowPartition").
+// STANDIN_PLUGIN_DIR in the environment, where set, names another folder:
+// the release check runs the Windows tests on the unpacked archive's files.
+// (Windows looks for a relative path in the program's own folder first, so
+// that folder is given whole.)
 inline std::string pluginPath(const std::string& name) {
-    return std::string(STANDIN_PLUGIN_DIR) + "/" + name + ".mexa64";
+    const char* dir = std::getenv("STANDIN_PLUGIN_DIR");
+    return std::string(dir && *dir ? dir : STANDIN_PLUGIN_DIR) + "/" + name + STANDIN_PLUGIN_SUFFIX;
 }
 
 // m-by-n real double, values in column-major order (missing ones stay 0).

@@ -1,6 +1,7 @@
 # Windows x86-64 with Debian's mingw-w64 (posix thread model, so the C++
 # library is complete). Everything is linked statically against the GCC
-# runtime: a plug-in then imports only libmx.dll, libmex.dll and Windows DLLs.
+# runtime: a plug-in then imports only libmx.dll, libmex.dll, libut.dll,
+# libmwlapack.dll (the eigen plug-ins) and Windows DLLs.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
