@@ -261,6 +261,8 @@ TEST(FlowPartitionGateway, MatchesTheProcedureOnRandomMatrices) {
 // What a call prints on the standard error with MEXTOOLBOX_FLOW_TRACE set,
 // and MEXTOOLBOX_FLOW_THREADS forcing the conversion's threads (which
 // change neither val nor Z): the engine taken, its threads and its work.
+// POSIX calls redirect the standard error and set the variables; the
+// Windows build, whose trace is the same source, runs without this test.
 #if !defined(_WIN32)
 std::string traced_call(const std::vector<Entry>& e, mwSize n, const char* threads, result& r) {
     ::setenv("MEXTOOLBOX_FLOW_TRACE", "1", 1);
@@ -285,12 +287,8 @@ std::string traced_call(const std::vector<Entry>& e, mwSize n, const char* threa
     return text;
 }
 
-#endif
 
 TEST(FlowPartitionGateway, TraceNamesTheEngineAndItsWork) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the test redirects the standard error and sets variables with POSIX calls";
-#else
     // A 20 x 20 grid fed by s (node 1) and feeding t (the last node).
     auto grid = [](bool whole) {
         std::vector<Entry> e;
@@ -342,8 +340,8 @@ TEST(FlowPartitionGateway, TraceNamesTheEngineAndItsWork) {
     EXPECT_EQ(::lseek(file, 0, SEEK_END), 0);
     ::close(file);
     ::unlink(path);
-#endif
 }
+#endif
 
 // Networks the fuzzer found: the search-tree engine once read before its arc
 // array on the first and never returned on the second.
