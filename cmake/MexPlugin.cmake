@@ -62,6 +62,22 @@ function(mextoolbox_timeout seconds)
   set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${t})
 endfunction()
 
+# mextoolbox_have_thread_sanitizer(<var>): whether this compiler builds and
+# links with -fsanitize=thread (for the test programs built with it beside the
+# plain ones; never in the sanitizer or fuzz build, whose runtimes cannot be
+# mixed with it).
+function(mextoolbox_have_thread_sanitizer var)
+  if(MEXTOOLBOX_SANITIZE OR MEXTOOLBOX_FUZZ)
+    set(${var} FALSE PARENT_SCOPE)
+    return()
+  endif()
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -fsanitize=thread)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=thread)
+  check_cxx_source_compiles("int main() { return 0; }" MEXTOOLBOX_HAVE_TSAN)
+  set(${var} ${MEXTOOLBOX_HAVE_TSAN} PARENT_SCOPE)
+endfunction()
+
 function(mex_plugin name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBRARIES" ${ARGN})
   if(name IN_LIST MEXTOOLBOX_PLUGINS)
