@@ -400,6 +400,20 @@ flow::trace traced(const matrix_view& m, int threads) {
     return tr;
 }
 
+// The conversion of the matrix alone into the network of the engine `tr`
+// names, on `threads` threads: seconds.
+double conversion_seconds(const matrix_view& m, const flow::trace& tr, int threads) {
+    const auto t0 = Clock::now();
+    if (std::string(tr.engine) == "Dinic") {
+        flow::network g;
+        flow::network_from_sparse(g, m.n, m.jc, m.ir, m.pr, threads);
+        benchmark::DoNotOptimize(g.arcs.data());
+    } else {
+        benchmark::DoNotOptimize(flow::search_tree_network_arcs(m.n, m.jc, m.ir, m.pr, m.s, m.t, threads));
+    }
+    return seconds(t0, Clock::now());
+}
+
 int engine_code(const flow::trace& tr) {
     const std::string e = tr.engine;
     return e == "Dinic" ? 0 : e == "search trees" ? 1 : 2;
@@ -466,17 +480,23 @@ void compare(benchmark::State& state, const problem& p, const std::vector<method
         state.counters["call_over_best_peer_solve"] = call / best_peer_solve;
     }
     // Where the call's time goes: the chosen engine alone in this process,
-    // traced, with the conversion on the rule's threads and on one.
+    // traced, with the conversion on the rule's threads; then the conversion
+    // alone, on those threads and on one, taking turns, the least of three.
     {
         const int rule = flow::conversion_threads(m.jc[m.n]);
-        const flow::trace many = traced(m, rule), one = traced(m, 1);
+        const flow::trace many = traced(m, rule);
         const double entries = static_cast<double>(m.jc[m.n]);
         const double call_s = call / runs;
+        double on_rule = 1e300, on_one = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            on_rule = std::min(on_rule, conversion_seconds(m, many, rule));
+            on_one = std::min(on_one, conversion_seconds(m, many, 1));
+        }
         state.counters["engine"] = engine_code(many);
         state.counters["threads"] = rule;
         state.counters["convert_share"] = (many.census + many.convert) / call_s;
-        state.counters["convert_ns_per_entry"] = 1e9 * (many.census + many.convert) / entries;
-        state.counters["convert_ns_per_entry_1"] = 1e9 * (one.census + one.convert) / entries;
+        state.counters["convert_ns_per_entry"] = 1e9 * on_rule / entries;
+        state.counters["convert_ns_per_entry_1"] = 1e9 * on_one / entries;
         state.counters["solve_ms"] = 1e3 * many.solve;
         state.counters["label_ms"] = 1e3 * many.label;
         if (many.phases > 0) {
