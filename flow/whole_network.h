@@ -278,6 +278,16 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
         if (!(v > 0)) return 0;
         return v >= static_cast<double>(limit) ? limit : static_cast<std::int64_t>(v);
     };
+    // A look at a few columns first: a network of arcs one way (layered
+    // graphs, GENRMF, AK) shows it at once, before any pass over the matrix.
+    for (std::uint64_t probe = 0; probe < 64 && probe < n; ++probe) {
+        const std::uint64_t j = probe * n / 64;
+        if (j == su || j == tu) continue;
+        for (std::uint64_t k = jc[j]; k < jc[j + 1] && k < jc[j] + 8; ++k) {
+            const std::uint64_t i = ir[k];
+            if (i != su && i != tu && i != j && find_row(jc, ir, i, j) < 0) return false;
+        }
+    }
     // Which of rows s, t and j column j holds: bits 1, 2 and 4.
     std::vector<unsigned char> dead(n);
     std::vector<std::int64_t> part_arcs(static_cast<std::size_t>(threads) + 1, 0);
