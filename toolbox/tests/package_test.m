@@ -130,9 +130,13 @@ unwind_protect
   [status, out] = system(sprintf('cmp "%s" "%s/reordered/%s%s"', tarball, tmp, name, ext));
   assert(status == 0, ['make-package wrote different bytes from a tree and a staging folder that list files in another order: ' out]);
 
+  % Into a prefix and package lists of its own, as root too (whose installs
+  % are otherwise global, into the lists every root session on the machine
+  % shares).
   pkg('prefix', fullfile(tmp, 'prefix'), fullfile(tmp, 'prefix'));
   pkg('local_list', fullfile(tmp, 'octave_packages'));
-  pkg('install', tarball);
+  pkg('global_list', fullfile(tmp, 'octave_packages_global'));
+  pkg('install', '-local', tarball);
 
   % Its description prints, with the commit's date, its dependency on
   % Octave and no invented address (Octave 11 prints Url and Tracker).
