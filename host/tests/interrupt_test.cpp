@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <random>
@@ -36,6 +37,18 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 using namespace testing_arrays;
+
+// flowPartition converts a large matrix on as many threads as the machine's
+// idle cores allow, and only the calling thread's share looks at the
+// interrupt, so the looks of a call follow the load. A forced count keeps
+// them the same from call to call (and runs the conversion's helpers).
+const bool kFlowThreadsFixed = [] {
+#if defined(_WIN32)
+    return _putenv_s("MEXTOOLBOX_FLOW_THREADS", "4") == 0;
+#else
+    return setenv("MEXTOOLBOX_FLOW_THREADS", "4", 1) == 0;
+#endif
+}();
 
 // A w-by-h 4-connected grid with arcs both ways between neighbours, s = node
 // 1 and t = node w*h. With `terminals`, s has an arc to and t one from every
@@ -147,6 +160,7 @@ std::vector<const mxArray*> raw(const std::vector<Array>& a) {
 }
 
 TEST(Interrupt, EveryLongLoopStopsAtTheLookThatSeesIt) {
+    ASSERT_TRUE(kFlowThreadsFixed) << "MEXTOOLBOX_FLOW_THREADS could not be set";
     for (const interrupt_case& c : cases()) {
         SCOPED_TRACE(c.name);
         const standin::Plugin plugin(pluginPath(c.plugin));
