@@ -329,17 +329,10 @@ std::int64_t search_tree_network_arcs(std::uint64_t n, const std::uint64_t* jc, 
                      threads))
         return -1;
     const std::int64_t limit = cut_limit(c);
-    auto arcs = [&](auto& g) {
-        if (c.repeats || !build_symmetric(g, n, jc, ir, value, s, t, limit, threads))
-            build(g, n, jc, ir, value, s, t, limit);
+    return with_compact_network(limit, [&](auto& g) {
+        convert(g, n, jc, ir, value, s, t, c, limit, threads);
         return static_cast<std::int64_t>(g.arcs.size());
-    };
-    if (narrow(limit)) {
-        compact_network<std::int32_t> g;
-        return arcs(g);
-    }
-    compact_network<std::int64_t> g;
-    return arcs(g);
+    });
 }
 
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,

@@ -136,14 +136,18 @@ inline std::int64_t cut_limit(const census& c) {
 // opposite arcs holds up to 2 * limit.
 inline bool narrow(std::int64_t limit) { return limit <= std::numeric_limits<std::int32_t>::max() / 2; }
 
+// A stored value as a capacity cut to `limit`; 0 where it cannot carry flow.
+inline std::int64_t cut_to(double v, std::int64_t limit) {
+    if (!(v > 0)) return 0;
+    return v >= static_cast<double>(limit) ? limit : static_cast<std::int64_t>(v);
+}
+
 // Builds g from the matrix with every capacity cut to `limit`, which exceeds
 // the capacity of some cut (so of every minimum cut) and so changes none.
 template <class C, class Value>
 void build(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
            Value value, std::int32_t s, std::int32_t t, std::int64_t limit) {
-    auto capped = [limit](double v) {
-        return v >= static_cast<double>(limit) ? limit : static_cast<std::int64_t>(v);
-    };
+    auto capped = [limit](double v) { return cut_to(v, limit); };
     auto add = [limit](std::int64_t a, std::int64_t b) { return std::min(a + b, limit); };
     const std::int32_t vertices = static_cast<std::int32_t>(n);
 
@@ -274,10 +278,7 @@ template <class C, class Value>
 bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                      Value value, std::int32_t s, std::int32_t t, std::int64_t limit, int threads) {
     const std::uint64_t su = static_cast<std::uint64_t>(s), tu = static_cast<std::uint64_t>(t);
-    auto capped = [limit](double v) -> std::int64_t {
-        if (!(v > 0)) return 0;
-        return v >= static_cast<double>(limit) ? limit : static_cast<std::int64_t>(v);
-    };
+    auto capped = [limit](double v) { return cut_to(v, limit); };
     // A look at a few columns first: a network of arcs one way (layered
     // graphs, GENRMF, AK) shows it at once, before any pass over the matrix.
     for (std::uint64_t probe = 0; probe < 64 && probe < n; ++probe) {
@@ -385,6 +386,28 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
     return true;
 }
 
+// The compact network of the matrix after its census: the symmetric
+// pattern's build where it applies, the general one otherwise.
+template <class C, class Value>
+void convert(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+             Value value, std::int32_t s, std::int32_t t, const census& c, std::int64_t limit, int threads) {
+    if (c.repeats || !build_symmetric(g, n, jc, ir, value, s, t, limit, threads))
+        build(g, n, jc, ir, value, s, t, limit);
+}
+
+// f(g) on an empty compact network whose capacities hold a network cut to
+// `limit` (a pair of opposite arcs holds up to 2 * limit): 32-bit where they
+// fit, 64-bit otherwise.
+template <class F>
+auto with_compact_network(std::int64_t limit, F f) {
+    if (narrow(limit)) {
+        compact_network<std::int32_t> g;
+        return f(g);
+    }
+    compact_network<std::int64_t> g;
+    return f(g);
+}
+
 // One side of the cut on the residual network: reaching t (sink) or
 // reachable from s.
 template <bool sink, class C>
@@ -436,9 +459,8 @@ search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::ui
     // finite sum (cut at what s reaches through infinite arcs) and at most
     // each trivial cut.
     const std::int64_t limit = cut_limit(c);
-    auto run = [&](auto& g) {
-        if (c.repeats || !build_symmetric(g, n, jc, ir, value, s, t, limit, threads))
-            build(g, n, jc, ir, value, s, t, limit);
+    return with_compact_network(limit, [&](auto& g) {
+        convert(g, n, jc, ir, value, s, t, c, limit, threads);
         if (tr) {
             tr->convert = lap(clock);
             tr->arcs = static_cast<std::int64_t>(g.arcs.size());
@@ -455,14 +477,7 @@ search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::ui
             label<false>(g, s, t, labels);
         if (tr) tr->label = lap(clock);
         return search_tree_result{search_tree_outcome::finished, static_cast<double>(g.flow)};
-    };
-    // A pair of opposite arcs holds up to 2 * limit.
-    if (narrow(limit)) {
-        compact_network<std::int32_t> g;
-        return run(g);
-    }
-    compact_network<std::int64_t> g;
-    return run(g);
+    });
 }
 
 }  // namespace whole
