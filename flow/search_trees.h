@@ -31,6 +31,9 @@ enum class search_tree_outcome {
     unbounded,  // a path of +Inf arcs joins s to t
 };
 
+// The least region of the solve on several threads (search_trees.cpp).
+constexpr std::int64_t least_region_vertices = std::int64_t(1) << 14;
+
 struct search_tree_result {
     search_tree_outcome outcome;
     double value;  // the maximum flow value when finished
@@ -42,19 +45,21 @@ struct search_tree_result {
 // min_cut gives them. Declines, leaving labels empty, unless every stored
 // value above zero is +Inf or a whole number, the finite ones sum below
 // 2^53, rows ascend within each column (repeats allowed) and fewer than 2^30
-// entries are stored. `threads` threads share the conversion of the matrix;
-// `tr`, when given, gets the times and work counts. Preconditions: n <=
+// entries are stored. `threads` threads share the conversion of the matrix
+// and the solve, which on several threads starts from regions of at least
+// `least_region` vertices (tests pass fewer, to reach that way on small
+// networks); `tr`, when given, gets the times and work counts. Preconditions: n <=
 // 2147483647, ir[k] < n, s != t, both below n. Cost: O(n + entries) to
 // build, then the augmentations.
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                        const double* values, std::int32_t s, std::int32_t t, cut_side side,
                                        std::vector<unsigned char>& labels, int threads = 1,
-                                       trace* tr = nullptr);
+                                       trace* tr = nullptr, std::int64_t least_region = least_region_vertices);
 // The same for a logical matrix: a stored true is capacity 1.
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                        const unsigned char* logicals, std::int32_t s, std::int32_t t,
                                        cut_side side, std::vector<unsigned char>& labels, int threads = 1,
-                                       trace* tr = nullptr);
+                                       trace* tr = nullptr, std::int64_t least_region = least_region_vertices);
 
 // Only the conversion of search_tree_min_cut: builds the compact network and
 // returns its arc count, or -1 where search_tree_min_cut declines. For measuring.

@@ -24,8 +24,12 @@ struct trace {
     std::int64_t phases = 0, label_arcs = 0, search_arcs = 0, paths = 0;
     double phase_labels = 0, phase_searches = 0;  // seconds of solve in each
     // Search trees: growth steps, augmentations (in paths), orphans adopted
-    // or freed.
+    // or freed; the regions run side by side before the whole network, the
+    // augmentations within them and their seconds (of solve).
     std::int64_t growths = 0, orphans = 0;
+    int regions = 1;
+    std::int64_t region_paths = 0;
+    double region_solve = 0;
     // Push-relabel: pushes, relabels, global relabellings, gap steps.
     std::int64_t pushes = 0, relabels = 0, global_relabels = 0, gaps = 0;
 };

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace flow {
@@ -466,15 +467,28 @@ search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::ui
             tr->arcs = static_cast<std::int64_t>(g.arcs.size());
             tr->threads = threads;
         }
-        maximise(g);
+        // An engine that knows the side when it ends (the search trees)
+        // labels it itself.
+        bool labelled = false;
+        if constexpr (std::is_invocable_v<Maximise&, decltype(g)&, cut_side, std::vector<unsigned char>&>)
+            labelled = maximise(g, side, labels);
+        else
+            maximise(g);
         if (tr) tr->solve = lap(clock);
         // The limit exceeds every cut without infinite arcs: a flow reaching
         // it crosses one made of infinite arcs only.
-        if (g.flow >= limit) return search_tree_result{search_tree_outcome::unbounded, infinity};
-        if (side == cut_side::sink)
-            label<true>(g, s, t, labels);
-        else
-            label<false>(g, s, t, labels);
+        if (g.flow >= limit) {
+            labels.clear();
+            return search_tree_result{search_tree_outcome::unbounded, infinity};
+        }
+        if (labelled) {
+            labels[static_cast<std::size_t>(side == cut_side::sink ? t : s)] = 1;
+        } else {
+            if (side == cut_side::sink)
+                label<true>(g, s, t, labels);
+            else
+                label<false>(g, s, t, labels);
+        }
         if (tr) tr->label = lap(clock);
         return search_tree_result{search_tree_outcome::finished, static_cast<double>(g.flow)};
     });

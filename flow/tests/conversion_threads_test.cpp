@@ -1,5 +1,6 @@
 // The conversions of the matrix on several threads give what one thread
-// gives: Dinic's network arc for arc, the compact network's val and labels.
+// gives: Dinic's network arc for arc, the compact network's val and labels;
+// so does the search trees' solve in regions on several threads.
 // Also built with ThreadSanitizer (flow.conversion.thread_sanitizer), which
 // fails on any pair of unordered accesses the parts make.
 #include "min_cut.h"
@@ -57,6 +58,14 @@ TEST(FLOW_SUITE(FlowConversionThreads), SameNetworksAsOneThread) {
             EXPECT_EQ(r.outcome, r_one.outcome) << what;
             EXPECT_EQ(r.value, r_one.value) << what;
             EXPECT_EQ(labels, labels_one) << what;
+            // The solve in regions of 256 vertices: many regions, merged
+            // over several rounds, odd counts among them.
+            const flow::search_tree_result in_regions =
+                flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), static_cast<int>(c.f.s),
+                                          static_cast<int>(c.f.t), flow_test::side, labels, threads, nullptr, 256);
+            EXPECT_EQ(in_regions.outcome, r_one.outcome) << what << ", regions";
+            EXPECT_EQ(in_regions.value, r_one.value) << what << ", regions";
+            EXPECT_EQ(labels, labels_one) << what << ", regions";
         }
     }
 }

@@ -56,6 +56,14 @@ flow::search_tree_result trees(std::uint64_t n, const std::uint64_t* jc, const s
                                std::int32_t s, std::int32_t t, flow::cut_side side, std::vector<unsigned char>& labels) {
     return flow::search_tree_min_cut(n, jc, ir, v, s, t, side, labels, threads);
 }
+// The search trees' solve on 3 threads from regions of 4 vertices, so that
+// small networks are solved region by region and merged.
+template <class Value>
+flow::search_tree_result trees_in_regions(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                                          const Value* v, std::int32_t s, std::int32_t t, flow::cut_side side,
+                                          std::vector<unsigned char>& labels) {
+    return flow::search_tree_min_cut(n, jc, ir, v, s, t, side, labels, 3, nullptr, 4);
+}
 template <class Value, int threads>
 flow::search_tree_result preflow(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, const Value* v,
                                  std::int32_t s, std::int32_t t, flow::cut_side side, std::vector<unsigned char>& labels) {
@@ -63,6 +71,7 @@ flow::search_tree_result preflow(std::uint64_t n, const std::uint64_t* jc, const
 }
 const whole_engine engines[] = {
     {"search trees", trees<double, 1>, trees<unsigned char, 1>},
+    {"search trees, 3 threads in regions of 4 vertices", trees_in_regions<double>, trees_in_regions<unsigned char>},
     {"push-relabel", preflow<double, 1>, preflow<unsigned char, 1>},
 };
 // The same engines with their conversion on 3 threads, where the conversion
