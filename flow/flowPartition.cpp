@@ -148,9 +148,11 @@ void printTrace(const flow::trace& tr) {
                      static_cast<long long>(tr.phases), static_cast<long long>(tr.paths),
                      static_cast<long long>(tr.label_arcs), static_cast<long long>(tr.search_arcs));
     if (tr.growths > 0)
-        std::fprintf(stderr, "; %lld growths, %lld augmentations, %lld orphans",
+        std::fprintf(stderr, "; %lld growths, %lld augmentations, %lld orphans; %d regions, %lld augmentations "
+                     "within them, their runs %.1f ms",
                      static_cast<long long>(tr.growths), static_cast<long long>(tr.paths),
-                     static_cast<long long>(tr.orphans));
+                     static_cast<long long>(tr.orphans), tr.regions, static_cast<long long>(tr.region_paths),
+                     1e3 * tr.region_solve);
     if (tr.pushes > 0)
         std::fprintf(stderr, "; %lld pushes, %lld relabels, %lld global relabellings, %lld gaps",
                      static_cast<long long>(tr.pushes), static_cast<long long>(tr.relabels),
