@@ -403,7 +403,7 @@ std::int32_t region_begin(const compact_network<C>& g, int regions, int r) {
 }
 
 // Regions per thread: some regions take several times the others' work, and
-// a thread that finishes early takes the next.
+// a share of several, dealt in turn, evens that out.
 constexpr std::int64_t regions_per_thread = 4;
 
 // The search trees on a built network, on `threads` threads: first each
@@ -432,8 +432,8 @@ void maximise_in_regions(compact_network<C>& g, int threads, std::int64_t least_
             labels[static_cast<std::size_t>(v)] = x.parent != no_parent && (x.sink != 0) == sink;
         }
     };
-    const int regions = static_cast<int>(
-        std::max<std::int64_t>(1, std::min<std::int64_t>(std::int64_t(threads) * regions_per_thread, n / least_region)));
+    const int regions = static_cast<int>(std::max<std::int64_t>(
+        1, std::min<std::int64_t>(std::int64_t(threads) * regions_per_thread, n / least_region)));
     if (tr) tr->regions = threads <= 1 ? 1 : regions;
     if (threads <= 1 || regions <= 1) {
         tree_search<C, false> run(g, nodes.data(), 0, static_cast<std::int32_t>(n), run_ticks(true, nullptr));
@@ -468,10 +468,10 @@ void maximise_in_regions(compact_network<C>& g, int threads, std::int64_t least_
     };
     auto clock = std::chrono::steady_clock::now();
     std::atomic<bool> stop{false};
-    // Runs body(r, ticks) for each region r of `count`, on up to `threads`
-    // threads that take the next region as they finish one; the caller's
-    // ticks poll the host, and a part that leaves early stops the others at
-    // their next look.
+    // Runs body(r, ticks) for each region r of `count` on up to `threads`
+    // threads, region r on thread r mod threads, so that the caller's share
+    // (its ticks alone poll the host) is the same on every run; a part that
+    // leaves early stops the others at their next look.
     auto side_by_side = [&](int count, auto body) {
         const int parts = std::min(count, threads);
         run_parts(parts, [&](int part) {
@@ -566,8 +566,8 @@ search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc,
                                        std::int64_t least_region) {
     if (tr) tr->engine = "search trees";
     return whole::solve(
-        n, jc, ir, [values](std::uint64_t k) { return values[k]; }, s, t, side, labels, search_trees(threads, least_region, tr),
-        threads, tr);
+        n, jc, ir, [values](std::uint64_t k) { return values[k]; }, s, t, side, labels,
+        search_trees(threads, least_region, tr), threads, tr);
 }
 
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,

@@ -54,12 +54,14 @@ struct search_tree_result {
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                        const double* values, std::int32_t s, std::int32_t t, cut_side side,
                                        std::vector<unsigned char>& labels, int threads = 1,
-                                       trace* tr = nullptr, std::int64_t least_region = least_region_vertices);
+                                       trace* tr = nullptr,
+                                       std::int64_t least_region = least_region_vertices);
 // The same for a logical matrix: a stored true is capacity 1.
 search_tree_result search_tree_min_cut(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                        const unsigned char* logicals, std::int32_t s, std::int32_t t,
                                        cut_side side, std::vector<unsigned char>& labels, int threads = 1,
-                                       trace* tr = nullptr, std::int64_t least_region = least_region_vertices);
+                                       trace* tr = nullptr,
+                                       std::int64_t least_region = least_region_vertices);
 
 // Only the conversion of search_tree_min_cut: builds the compact network and
 // returns its arc count, or -1 where search_tree_min_cut declines. For measuring.
