@@ -46,10 +46,13 @@ public:
 private:
     INTERRUPT_COLD void refill() {
         left_ = interrupt::every;
-        if (caller_)
+        if (caller_) {
+#if INTERRUPT_POLLS
             interrupt::poll();
-        else if (stop_ && stop_->load(std::memory_order_relaxed))
+#endif
+        } else if (stop_ && stop_->load(std::memory_order_relaxed)) {
             throw part_stopped();
+        }
     }
 
     std::int64_t left_ = interrupt::every;
