@@ -1,7 +1,9 @@
 // How many threads convert the matrix into a network: none beside the
 // caller for small matrices, where starting a thread costs more than its
-// share; otherwise one per 2^18 stored entries, at most 8 (the conversion is
-// bound by memory traffic, and more did not pay: docs/performance.md), never
+// share; otherwise one per 2^17 stored entries, at most 8 (the conversion is
+// bound by memory traffic, and more did not pay: docs/performance.md; a
+// random graph of 10^6 entries converted at 7.7-8.9 ns an entry on 7
+// threads against 9.9-16 on the 3 that one per 2^18 gave), never
 // more than the cores the process may use (its affinity mask, within its CPU
 // quota) that other work leaves idle (the run queue, read as the eigen
 // plug-ins read it), and never more than OMP_NUM_THREADS where that is set.
@@ -13,7 +15,7 @@
 
 namespace flow {
 
-constexpr std::uint64_t entries_per_thread = std::uint64_t(1) << 18;
+constexpr std::uint64_t entries_per_thread = std::uint64_t(1) << 17;
 constexpr int most_conversion_threads = 8;
 
 // The count for `entries` stored entries on a machine with `idle` cores free
