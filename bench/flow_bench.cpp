@@ -22,6 +22,9 @@
 //                 weights from intensity differences, terminal weights from
 //                 two likelihoods; families::segmentation): fractions,
 //                 Dinic's path;
+//   SegmentationWhole  the same graph, weights in thousandths rounded to
+//                 whole numbers (as a user prepares it for an integer
+//                 solver): the search trees;
 //   Fractional    Random with capacities in (0, 1);
 //   GridSmall, VolumeSmall  300 x 300 and 40^3, with the procedure too;
 //   ConvertRandom  flow::network_from_sparse alone on the Random matrix.
@@ -543,6 +546,14 @@ FAMILY(FractionalGrid, from_family(families::lattice(1000, 2, 4, 2, false)), 3,
        {method::boost_bk, method::dinic}, false);
 FAMILY(Segmentation, from_family(families::segmentation(1000, 1)), 3, {method::boost_bk, method::dinic},
        false);
+// The same image's graph with its weights in thousandths, rounded: what a
+// user passes to run a whole-number solver.
+problem whole_segmentation() {
+    families::network f = families::segmentation(1000, 1);
+    for (families::arc& a : f.arcs) a.cap = std::round(a.cap * 1000);
+    return from_family(f);
+}
+FAMILY(SegmentationWhole, whole_segmentation(), 3, {method::boost_bk, method::search_trees, method::push_relabel});
 FAMILY(Fractional, fractional_random(), 3, {method::dinic, method::procedure});
 FAMILY(GridSmall, from_family(families::lattice(300, 2, 4, 2)), 1,
        {method::boost_bk, method::boost_pr, method::lemon_preflow, method::procedure, method::search_trees});
