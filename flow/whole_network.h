@@ -387,13 +387,115 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
     return true;
 }
 
+// The same network as build, from a matrix whose rows ascend strictly in
+// each column, in two passes and without a transpose, on one thread. List v
+// is column v's entries but those of rows s, t and v, in storage order, each
+// the arc v -> i (its capacity from the entry (v, i), or 0 where there is
+// none), then one arc v -> j for each entry (v, j) without an opposite entry
+// (j, v), in column order. An entry with an opposite one is written from its
+// own column and finds its sister there, as build_symmetric does; one
+// without is written into both lists at once. Precondition: the census found
+// rows ascending without repeats.
+template <class C, class Value>
+void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
+                  Value value, std::int32_t s, std::int32_t t, std::int64_t limit) {
+    const std::uint64_t su = static_cast<std::uint64_t>(s), tu = static_cast<std::uint64_t>(t);
+    auto capped = [limit](double v) { return cut_to(v, limit); };
+    // Which of rows s, t and j column j holds: bits 1, 2 and 4.
+    std::vector<unsigned char> dead(n);
+    // Column j's inner entries, then each list's length, then its start.
+    g.first.assign(n + 1, 0);
+    std::int32_t* first = g.first.data();
+    // Each list's arcs from entries without an opposite one.
+    std::vector<std::int32_t> row(n, 0);
+    interrupt::countdown ticks;
+    for (std::uint64_t j = 0; j < n; ++j) {
+        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 2));
+        if (j == su || j == tu) continue;
+        unsigned char d = 0;
+        std::int64_t inner = 0;
+        for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
+            const std::uint64_t i = ir[k];
+            if (i == su)
+                d |= 1;
+            else if (i == tu)
+                d |= 2;
+            else if (i == j)
+                d |= 4;
+            else {
+                ++inner;
+                if (find_row(jc, ir, i, j) < 0) ++row[i];
+            }
+        }
+        dead[j] = d;
+        first[j] = static_cast<std::int32_t>(inner);
+    }
+    std::int64_t at = 0;
+    for (std::uint64_t v = 0; v < n; ++v) {
+        const std::int64_t length = first[v] + row[v];
+        row[v] = static_cast<std::int32_t>(at + first[v]);  // where its arcs without an opposite go
+        first[v] = static_cast<std::int32_t>(at);
+        at += length;
+    }
+    first[n] = static_cast<std::int32_t>(at);
+    g.arcs.resize(static_cast<std::size_t>(at));
+    g.terminal.assign(n, 0);
+    C* term = g.terminal.data();
+    // The entries of column t, arcs v -> t: to t, for now.
+    for (std::uint64_t k = jc[tu]; k < jc[tu + 1]; ++k)
+        if (ir[k] != su && ir[k] != tu) term[ir[k]] = static_cast<C>(capped(value(k)));
+    auto position = [&](std::uint64_t j, std::uint64_t k, std::uint64_t r) {
+        const unsigned char d = dead[j];
+        const std::int64_t before = ((d & 1) && su < r) + ((d & 2) && tu < r) + ((d & 4) && j < r);
+        return first[j] + static_cast<std::int64_t>(k - jc[j]) - before;
+    };
+    auto* arcs = g.arcs.data();
+    for (std::uint64_t j = 0; j < n; ++j) {
+        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
+        if (j == su) continue;  // arcs into s
+        if (j == tu) {
+            const std::int64_t k = find_row(jc, ir, tu, su);
+            if (k >= 0) g.flow += capped(value(static_cast<std::uint64_t>(k)));
+            continue;
+        }
+        std::int64_t from_s = 0;
+        for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
+            const std::uint64_t i = ir[k];
+            if (i == su) {
+                from_s = capped(value(k));
+                continue;
+            }
+            if (i == tu || i == j) continue;  // out of t; a loop
+            const std::int64_t a = position(j, k, i);
+            const std::int64_t opposite = find_row(jc, ir, i, j);
+            if (opposite >= 0) {
+                const std::int64_t b = position(i, static_cast<std::uint64_t>(opposite), j);
+                arcs[a] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
+                           static_cast<C>(capped(value(static_cast<std::uint64_t>(opposite))))};
+            } else {
+                const std::int32_t b = row[i]++;
+                arcs[a] = {static_cast<std::int32_t>(i), b, 0};
+                arcs[b] = {static_cast<std::int32_t>(j), static_cast<std::int32_t>(a),
+                           static_cast<C>(capped(value(k)))};
+            }
+        }
+        // Push what goes s -> j -> t at once.
+        const std::int64_t to_t = term[j];
+        g.flow += std::min(from_s, to_t);
+        term[j] = static_cast<C>(from_s - to_t);
+    }
+}
+
 // The compact network of the matrix after its census: the symmetric
-// pattern's build where it applies, the general one otherwise.
+// pattern's build where it applies, the two-pass build for other matrices
+// without repeated rows, the general one otherwise.
 template <class C, class Value>
 void convert(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
              Value value, std::int32_t s, std::int32_t t, const census& c, std::int64_t limit, int threads) {
-    if (c.repeats || !build_symmetric(g, n, jc, ir, value, s, t, limit, threads))
+    if (c.repeats)
         build(g, n, jc, ir, value, s, t, limit);
+    else if (!build_symmetric(g, n, jc, ir, value, s, t, limit, threads))
+        build_sparse(g, n, jc, ir, value, s, t, limit);
 }
 
 // f(g) on an empty compact network whose capacities hold a network cut to
