@@ -43,14 +43,17 @@ enum class engine { dinic, search_trees, push_relabel };
 // True when the entries of row s and those of column t each number at
 // least n / 16 (an entry s -> t counts in both; entries into s and out of t
 // do not). Where only one terminal has many arcs (AK: t's), the trees from
-// the other grow long paths. Cost O(entries).
+// the other grow long paths. Cost O(entries), less where t's column is
+// short or row s fills up early.
 inline bool search_trees_pay(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                              std::int32_t s, std::int32_t t) {
     const std::uint64_t into_t = jc[t + 1] - jc[t];
+    if (into_t < n / 16) return false;
+    // Row s's entries, counted until there are enough.
     std::uint64_t out_of_s = 0;
-    const std::uint64_t row = static_cast<std::uint64_t>(s);
-    for (std::uint64_t k = 0; k < jc[n]; ++k) out_of_s += ir[k] == row;
-    return out_of_s >= n / 16 && into_t >= n / 16;
+    const std::uint64_t row = static_cast<std::uint64_t>(s), enough = n / 16;
+    for (std::uint64_t k = 0; k < jc[n] && out_of_s < enough; ++k) out_of_s += ir[k] == row;
+    return out_of_s >= enough;
 }
 
 // Stored entries per node from which Dinic's phases beat push-relabel on a
