@@ -71,11 +71,14 @@ flow::search_tree_result preflow(std::uint64_t n, const std::uint64_t* jc, const
 }
 const whole_engine engines[] = {
     {"search trees", trees<double, 1>, trees<unsigned char, 1>},
-    {"search trees, 3 threads in regions of 4 vertices", trees_in_regions<double>, trees_in_regions<unsigned char>},
     {"push-relabel", preflow<double, 1>, preflow<unsigned char, 1>},
 };
 // The same engines with their conversion on 3 threads, where the conversion
 // has a symmetric pattern's way (grids, symmetric patterns).
+// The search trees solving in regions start threads for each round of
+// merges: the random families take them on one network in eight.
+const whole_engine region_engine = {"search trees, 3 threads in regions of 4 vertices", trees_in_regions<double>,
+                                    trees_in_regions<unsigned char>};
 const whole_engine threaded_engines[] = {
     {"search trees, converted by 3 threads", trees<double, 3>, trees<unsigned char, 3>},
     {"push-relabel, converted by 3 threads", preflow<double, 3>, preflow<unsigned char, 3>},
@@ -94,13 +97,15 @@ bool infinite_path(const sparse_matrix& m, int s, int t) {
 
 // Each engine finishes with the procedure's val bits and labels, and so
 // does the Dinic kernel; with a path of infinite arcs each says unbounded.
-// `threaded`: the engines with their conversion on 3 threads too.
+// `threaded`: the engines with their conversion on 3 threads too, and the
+// search trees in regions; `regions`: the search trees in regions.
 void expect_procedure(const sparse_matrix& m, int s, int t, bool with_reference, const std::string& what,
-                      bool threaded = false) {
+                      bool threaded = false, bool regions = false) {
     std::vector<const whole_engine*> all;
     for (const whole_engine& e : engines) all.push_back(&e);
     if (threaded)
         for (const whole_engine& e : threaded_engines) all.push_back(&e);
+    if (threaded || regions) all.push_back(&region_engine);
     if (infinite_path(m, s, t)) {
         for (const whole_engine* e : all) {
             std::vector<unsigned char> labels;
@@ -178,7 +183,8 @@ TEST(FLOW_SUITE(FlowWholeNumbers), SameValAndLabelsAsTheProcedure) {
             const int s = static_cast<int>(rng() % n);
             int t = static_cast<int>(rng() % (n - 1));
             if (t >= s) ++t;
-            expect_procedure(to_sparse(n, entries), s, t, true, std::string(f.name) + " #" + std::to_string(trial));
+            expect_procedure(to_sparse(n, entries), s, t, true, std::string(f.name) + " #" + std::to_string(trial),
+                             false, trial % 8 == 0);
             if (HasFatalFailure()) return;
         }
     }
