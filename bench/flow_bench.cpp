@@ -42,7 +42,10 @@
 // convert_share, the first pass and the conversion of the matrix over the
 // call; convert_ns_per_entry on those threads and convert_ns_per_entry_1 on
 // one; solve_ms and label_ms; for Dinic's method its phases, augmenting
-// paths and the time of the phases' labellings and searches apart.
+// paths and the time of the phases' labellings and searches apart; for the
+// search trees the regions solved side by side, the augmentations within
+// them and the time until the last run (region_solve_ms, of solve_ms). The
+// engines alone run on one thread.
 // Every run is made in a forked child, which also gives its peak resident
 // memory above what it held before the run (*_peak_mb; the call's outputs
 // count, the input matrix does not). A run that takes more than two minutes
@@ -507,6 +510,11 @@ void compare(benchmark::State& state, const problem& p, const std::vector<method
             state.counters["paths"] = static_cast<double>(many.paths);
             state.counters["phase_labels_ms"] = 1e3 * many.phase_labels;
             state.counters["phase_searches_ms"] = 1e3 * many.phase_searches;
+        }
+        if (many.growths > 0) {
+            state.counters["regions"] = many.regions;
+            state.counters["region_paths"] = static_cast<double>(many.region_paths);
+            state.counters["region_solve_ms"] = 1e3 * many.region_solve;
         }
     }
     state.counters["call_peak_mb"] = peak[int(method::call)];
