@@ -132,7 +132,7 @@ solved solve(const capacities& c, std::int32_t s, std::int32_t t, flow::engine e
         tr->arcs = g.first[c.n];
         tr->convert = flow::lap(clock);
     }
-    *val = flow::min_cut(g, z, s, t, side, tr);
+    *val = flow::min_cut(g, z, s, t, side, tr, threads);
     return solved::finished;
 }
 
@@ -144,9 +144,12 @@ void printTrace(const flow::trace& tr) {
                  tr.engine, tr.threads, static_cast<long long>(tr.arcs), 1e3 * tr.census, 1e3 * tr.convert,
                  1e3 * tr.solve, 1e3 * tr.label);
     if (tr.phases > 0)
-        std::fprintf(stderr, "; %lld phases, %lld augmenting paths, %lld arcs labelled, %lld arcs searched",
+        std::fprintf(stderr,
+                     "; %lld phases, %lld augmenting paths, %lld arcs labelled, %lld arcs gathered, "
+                     "%lld arcs searched; labellings %.1f ms, searches %.1f ms",
                      static_cast<long long>(tr.phases), static_cast<long long>(tr.paths),
-                     static_cast<long long>(tr.label_arcs), static_cast<long long>(tr.search_arcs));
+                     static_cast<long long>(tr.label_arcs), static_cast<long long>(tr.gather_arcs),
+                     static_cast<long long>(tr.search_arcs), 1e3 * tr.phase_labels, 1e3 * tr.phase_searches);
     if (tr.growths > 0)
         std::fprintf(stderr, "; %lld growths, %lld augmentations, %lld orphans",
                      static_cast<long long>(tr.growths), static_cast<long long>(tr.paths),

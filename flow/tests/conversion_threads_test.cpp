@@ -1,15 +1,20 @@
 // The conversions of the matrix on several threads give what one thread
-// gives: Dinic's network arc for arc, the compact network's val and labels.
-// Also built with ThreadSanitizer (flow.conversion.thread_sanitizer), which
-// fails on any pair of unordered accesses the parts make.
+// gives: Dinic's network arc for arc, the compact network's val and labels;
+// and Dinic's labellings on several threads give the procedure's val bits,
+// labels and residual network. Also built with ThreadSanitizer
+// (flow.conversion.thread_sanitizer), which fails on any pair of unordered
+// accesses the parts make.
 #include "min_cut.h"
 #include "network.h"
 #include "network_families.h"
+#include "reference_flow.h"
 #include "search_trees.h"
+#include "trace.h"
 #include "sparse_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,6 +62,54 @@ TEST(FLOW_SUITE(FlowConversionThreads), SameNetworksAsOneThread) {
             EXPECT_EQ(r.outcome, r_one.outcome) << what;
             EXPECT_EQ(r.value, r_one.value) << what;
             EXPECT_EQ(labels, labels_one) << what;
+        }
+    }
+}
+
+// Networks whose levels are large enough to be shared among the labellings'
+// threads (4096 vertices and more, s's list in chunks of 16384 arcs): the
+// procedure's val to the bit, its labels and every residual capacity, and the
+// same work as on one thread.
+TEST(FLOW_SUITE(FlowConversionThreads), DinicLabellingsOnSeveralThreadsAreTheProcedure) {
+    const struct {
+        const char* name;
+        families::network f;
+    } cases[] = {
+        {"segmentation 200 x 200", families::segmentation(200, 5)},
+        {"fractional grid 150 x 150", families::lattice(150, 2, 4, 11, false)},
+        {"random sparse 30000, 300000", families::random_sparse(30000, 300000, 6)},
+    };
+    for (const auto& c : cases) {
+        const sparse_matrix m = flow_test::to_sparse(c.f.n, c.f.arcs);
+        const int s = static_cast<int>(c.f.s), t = static_cast<int>(c.f.t);
+        reference::graph r = reference::from_sparse(m.n, m.jc.data(), m.ir.data(), m.pr.data());
+        std::vector<unsigned char> expected;
+        const double want = reference::min_cut(r, expected, s, t, flow_test::labels_sink_side);
+        flow::trace first;
+        for (const int threads : {1, 2, 4, 7}) {
+            const std::string what = std::string(c.name) + ", labelled by " + std::to_string(threads) + " threads";
+            flow::network g;
+            ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data(), threads)) << what;
+            std::vector<unsigned char> labels(m.n, 7);
+            flow::trace tr;
+            const double val = flow::min_cut(g, labels.data(), s, t, flow_test::side, &tr, threads);
+            EXPECT_EQ(flow_test::bits(val), flow_test::bits(want)) << what << ": " << val << " vs " << want;
+            EXPECT_EQ(labels, expected) << what;
+            bool same = true;
+            for (std::uint64_t u = 0; u < m.n && same; ++u)
+                for (std::size_t i = 0; i < r[u].size() && same; ++i)
+                    same = flow_test::bits(g.list(static_cast<int>(u))[i].cap) == flow_test::bits(r[u][i].cap);
+            EXPECT_TRUE(same) << what << ": a residual capacity differs";
+            if (threads == 1) {
+                first = tr;
+                EXPECT_GT(tr.phases, 1) << what;
+            } else {
+                EXPECT_EQ(tr.phases, first.phases) << what;
+                EXPECT_EQ(tr.paths, first.paths) << what;
+                EXPECT_EQ(tr.label_arcs, first.label_arcs) << what;
+                EXPECT_EQ(tr.gather_arcs, first.gather_arcs) << what;
+                EXPECT_EQ(tr.search_arcs, first.search_arcs) << what;
+            }
         }
     }
 }
