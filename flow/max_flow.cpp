@@ -54,8 +54,8 @@ namespace {
 
 // Levels of fewer vertices are scanned by the caller alone; larger ones in
 // chunks of this many vertices, taken by the crew's members in turn.
-constexpr std::size_t shared_level = 4096;
-constexpr std::size_t chunk_vertices = 256;
+constexpr std::size_t shared_level = 384;
+constexpr std::size_t chunk_vertices = 64;
 // A level of one vertex (s's) is shared by its arcs, in chunks of this many.
 constexpr std::int64_t chunk_arcs = 16384;
 

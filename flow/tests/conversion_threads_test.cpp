@@ -67,7 +67,8 @@ TEST(FLOW_SUITE(FlowConversionThreads), SameNetworksAsOneThread) {
 }
 
 // Networks whose levels are large enough to be shared among the labellings'
-// threads (4096 vertices and more, s's list in chunks of 16384 arcs): the
+// threads (384 vertices and more; s's usable arcs in chunks of 16384 from
+// 32768 on, as in the first phases of the grid here): the
 // procedure's val to the bit, its labels and every residual capacity, and the
 // same work as on one thread.
 TEST(FLOW_SUITE(FlowConversionThreads), DinicLabellingsOnSeveralThreadsAreTheProcedure) {
@@ -76,7 +77,7 @@ TEST(FLOW_SUITE(FlowConversionThreads), DinicLabellingsOnSeveralThreadsAreThePro
         families::network f;
     } cases[] = {
         {"segmentation 200 x 200", families::segmentation(200, 5)},
-        {"fractional grid 150 x 150", families::lattice(150, 2, 4, 11, false)},
+        {"fractional grid 190 x 190", families::lattice(190, 2, 4, 11, false)},
         {"random sparse 30000, 300000", families::random_sparse(30000, 300000, 6)},
     };
     for (const auto& c : cases) {
@@ -86,7 +87,7 @@ TEST(FLOW_SUITE(FlowConversionThreads), DinicLabellingsOnSeveralThreadsAreThePro
         std::vector<unsigned char> expected;
         const double want = reference::min_cut(r, expected, s, t, flow_test::labels_sink_side);
         flow::trace first;
-        for (const int threads : {1, 2, 4, 7}) {
+        for (const int threads : {1, 3, 7}) {
             const std::string what = std::string(c.name) + ", labelled by " + std::to_string(threads) + " threads";
             flow::network g;
             ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data(), threads)) << what;
