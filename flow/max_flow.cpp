@@ -128,6 +128,15 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
         dist[order[i]] = -1;
         if (shared) taken[order[i]].store(0, std::memory_order_relaxed);
     }
+    // A vertex that has left level 1 (its arc from s saturated) may be the
+    // head that makes a neighbour of level 1 worth a look again.
+    unsigned char* quiet = lv.quiet.data();
+    for (const std::int32_t x : lv.left) {
+        const edge* a = g.list(x);
+        for (std::int32_t i = 0; i < size[x]; ++i) quiet[a[i].to] = 0;
+        lv.ticks.tick(size[x]);
+    }
+    lv.left.clear();
 
     dist[s] = 0;
     order[0] = s;
@@ -213,19 +222,24 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
         if (!shared || (hi - lo < shared_level && (hi - lo > 1 || size[order[lo]] < 2 * chunk_arcs))) {
             for (std::size_t i = lo; i < hi; ++i) {
                 const std::int32_t v = order[i];
+                if (level == 1 && quiet[v]) continue;
                 const std::int32_t* w = usable_to + first[v];
                 const std::int32_t* end = w + size[v];
                 ticks.tick(size[v]);  // the arcs looked at
                 looked += size[v];
+                bool beyond = false;  // a usable arc leaves levels 0 and 1
                 for (; w != end; ++w) {
                     const std::int32_t x = *w;
-                    if (x >= 0 && dist[x] < 0 && x != t) {
+                    if (x < 0) continue;
+                    if (dist[x] < 0 && x != t) {
                         dist[x] = next;
                         order[tail++] = x;
-                        if (shared) taken[x].store(1, std::memory_order_relaxed);
+                        if (shared) taken[x].store(2, std::memory_order_relaxed);
                         if (into_t[x] > 0) reached = true;
                     }
+                    if (dist[x] < 0 || dist[x] > 1) beyond = true;
                 }
+                if (level == 1) quiet[v] = !beyond;
             }
         } else {
             // Members take chunks of the level in turn and label what they
@@ -233,17 +247,28 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
             // same.
             const bool one = hi - lo == 1;
             const std::int32_t only = order[lo];
+            // Levels 0 and 1 are marked 1, later ones 2 as they are taken:
+            // a vertex of level 1 sees which of its heads lie beyond.
             auto scan = [&](std::size_t from, std::size_t to, std::vector<std::int32_t>& out) {
                 std::int64_t work = 0;
                 auto take = [&](const std::int32_t* w, const std::int32_t* end) {
+                    bool beyond = false;
                     for (; w != end; ++w) {
                         const std::int32_t x = *w;
-                        if (x >= 0 && x != t && taken[x].load(std::memory_order_relaxed) == 0 &&
-                            taken[x].exchange(1, std::memory_order_relaxed) == 0) {
+                        if (x < 0) continue;
+                        if (x == t) {
+                            beyond = true;
+                            continue;
+                        }
+                        const unsigned char mark = taken[x].load(std::memory_order_relaxed);
+                        if (mark == 1) continue;
+                        beyond = true;
+                        if (mark == 0 && taken[x].exchange(2, std::memory_order_relaxed) == 0) {
                             dist[x] = next;
                             out.push_back(x);
                         }
                     }
+                    return beyond;
                 };
                 if (one) {
                     const std::int32_t* w = usable_to + first[only];
@@ -252,8 +277,10 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
                 } else {
                     for (std::size_t i = lo + from; i < lo + to; ++i) {
                         const std::int32_t v = order[i];
+                        if (level == 1 && quiet[v]) continue;
                         const std::int32_t* w = usable_to + first[v];
-                        take(w, w + size[v]);
+                        const bool beyond = take(w, w + size[v]);
+                        if (level == 1) quiet[v] = !beyond;
                         work += size[v];
                     }
                 }
@@ -623,6 +650,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
                 usable_to[arc[i]] = -1;
                 keep = i - 1;
                 if (i == depth) --into_t[vertex[i - 1]];  // vertex[depth] is t
+                if (i == 1) lv.left.push_back(vertex[1]);  // no longer on level 1
             }
             r.cap = repeat ? (r.cap == infinity ? r.cap : add_repeatedly(r.cap, limit, repeat))
                            : r.cap + taken;

@@ -56,6 +56,15 @@ struct levels {
     // capacity too, since no path enters s.
     std::vector<std::int32_t> from_s;
     std::vector<std::size_t> kept;  // per chunk of from_s, while it is kept
+    // Per vertex of level 1: its last look found no usable arc leaving
+    // levels 0 and 1, so it adds nothing to level 2 and is not looked at
+    // until a head of its arcs leaves level 1. Level 1 only ever loses
+    // vertices (the heads of arcs from s that saturate: `left`, whose
+    // neighbours are looked at again), and a path passes a vertex of level 1
+    // only second, after s: the push lowers its arc onward and raises its
+    // arc back to s, neither of which leaves levels 0 and 1 anew.
+    std::vector<unsigned char> quiet;
+    std::vector<std::int32_t> left;
     // With a crew: which vertices a member has taken this phase, and what
     // each member found in a level.
     std::unique_ptr<std::atomic<unsigned char>[]> taken;
@@ -69,7 +78,7 @@ struct levels {
     std::vector<std::int64_t> looked_by;           // per member
     interrupt::countdown ticks;  // the host's interrupt, asked every few ms of work
     std::int64_t arcs_looked_at = 0;
-    explicit levels(std::int32_t n) : dist(n, -1), order(n), into_t(n, 0) {}
+    explicit levels(std::int32_t n) : dist(n, -1), order(n), into_t(n, 0), quiet(n, 0) {}
     // Counts each vertex's usable arcs into t and lists s's usable arcs.
     // Cost O(|list s| + |list t|).
     void watch(const network& g, std::int32_t s, std::int32_t t);

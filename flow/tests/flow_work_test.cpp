@@ -24,7 +24,9 @@ using flow_test::sparse_matrix;
 sparse_matrix matrix_of(const families::network& f) { return flow_test::to_sparse(f.n, f.arcs); }
 
 // Dinic's method: its phases end where the level below t's holds a vertex
-// with a usable arc into t, and level 1 is read from s's arcs still usable
+// with a usable arc into t, level 1 is read from s's arcs still usable, and
+// a vertex of level 1 whose arcs all stayed within levels 0 and 1 is not
+// looked at again until a push or a departure from level 1 changes that
 // (label_arcs); each phase gathers the arcs to the next level whose heads
 // lead on to t (gather_arcs), and the searches take only those
 // (search_arcs). The same counts with the labellings on one thread or three,
@@ -35,11 +37,11 @@ TEST(FLOW_SUITE(FlowWork), DinicPhasesAndArcsLookedAt) {
         families::network f;
         std::int64_t phases, label_arcs, gather_arcs, search_arcs, paths;
     } cases[] = {
-        {"fractional grid 30 x 30", families::lattice(30, 2, 4, 5, false), 29, 127882, 128858, 12079, 2168},
-        {"segmentation 40 x 40", families::segmentation(40, 1), 4, 14923, 8814, 934, 258},
+        {"fractional grid 30 x 30", families::lattice(30, 2, 4, 5, false), 29, 126492, 128858, 12079, 2168},
+        {"segmentation 40 x 40", families::segmentation(40, 1), 4, 6643, 8814, 934, 258},
         {"random sparse 2000, 20000", families::random_sparse(2000, 20000, 3), 3, 95139, 8211, 320, 28},
         {"GENRMF 6 x 6 x 6", families::genrmf(6, 6, 1), 25, 44248, 44440, 3312, 157},
-        {"level graph 20 x 8", families::level_graph(20, 8, 2), 3, 3129, 3955, 2541, 183},
+        {"level graph 20 x 8", families::level_graph(20, 8, 2), 3, 3113, 3955, 2541, 183},
     };
     for (const auto& c : cases) {
         const sparse_matrix m = matrix_of(c.f);
