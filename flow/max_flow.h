@@ -5,10 +5,21 @@
 // depth-first searches from s that start with the limit INF (the
 // procedure's INF, a bound per search, not an infinity), follow arcs on
 // which the distance grows by one, keep a cursor per vertex, and add their
-// pushes to the flow in the order they are found. The search uses its own
-// stack (no recursion), labels stop once t is labelled (vertices beyond are
-// dead ends), and a search resumes at the first arc the previous push
-// saturated, which is where the procedure's next search from s arrives.
+// pushes to the flow in the order they are found. What differs is how the
+// same steps are found:
+//   - the labels stop at t's level (vertices beyond are dead ends), which is
+//     known once a level holds a vertex with a usable arc into t; level 1
+//     is read from s's arcs still usable, and a vertex of level 1 whose
+//     arcs stayed within levels 0 and 1 is not read again (arcs out of s
+//     and into t only ever lose capacity, since no path enters s or leaves
+//     t); large levels are read by several threads (`crew`, parallel.h);
+//   - each phase then gathers, per vertex and in list order, the arcs to
+//     the next level whose heads still lead on to t (gather_level_arcs):
+//     the procedure's search would enter the others' heads, find nothing
+//     and move on, changing nothing;
+//   - the search uses its own stack (no recursion), tries only the gathered
+//     arcs, and resumes at the first arc the previous push saturated, which
+//     is where the procedure's next search from s arrives.
 //
 // Capacities of 2^31 and more: a search pushes at most INF, so a path
 // whose bottleneck is c takes about c / INF searches. Such a run of
@@ -18,7 +29,8 @@
 //
 // Preconditions: s != t, both in 0 .. n - 1. A path from s to t made of
 // infinite capacities alone makes max_flow return +Inf (see
-// has_infinite_path). Cost per phase O(arcs + n · path length).
+// has_infinite_path). Cost per phase O(arcs + n · path length); the
+// labellings' threads change no label and no push.
 #ifndef FLOW_MAX_FLOW_H
 #define FLOW_MAX_FLOW_H
 

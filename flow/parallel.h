@@ -1,7 +1,9 @@
-// The kernels' one way to use more than the calling thread: a loop split
-// into parts, the caller running the first and helpers the rest, all joined
-// before the call returns. Nothing lives between calls, so nothing waits or
-// has to be stopped when the plug-in is cleared or the host exits.
+// The kernels' ways to use more than the calling thread: a loop split into
+// parts, the caller running the first and helpers the rest (run_parts), or
+// a crew of helpers kept for one kernel call and given many short runs
+// (crew); either way all are joined before the call returns. Nothing lives
+// between calls, so nothing waits or has to be stopped when the plug-in is
+// cleared or the host exits.
 //
 // Parts must not call the host. Only the caller's part may poll the host's
 // interrupt: its exception (or any other) leaves run_parts only after every

@@ -7,6 +7,7 @@
 #include "min_cut.h"
 #include "network.h"
 #include "network_families.h"
+#include "parallel.h"
 #include "reference_flow.h"
 #include "search_trees.h"
 #include "trace.h"
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,56 @@ TEST(FLOW_SUITE(FlowConversionThreads), DinicLabellingsOnSeveralThreadsAreThePro
                 EXPECT_EQ(tr.search_arcs, first.search_arcs) << what;
             }
         }
+    }
+}
+
+// The crew's runs, many in a row as a labelling makes them: every chunk of a
+// run is taken exactly once, nothing of a run is touched after it returns
+// (the sanitizers see to that: the run's data lives on the caller's stack),
+// an exception of a helper's part leaves run() on the caller, one of the
+// caller's part too, and the crew still serves after either.
+TEST(FLOW_SUITE(FlowConversionThreads), CrewRunsShareTheirChunksAndPassOnExceptions) {
+    for (const int members : {1, 2, 5}) {
+        flow::crew team(members);
+        EXPECT_GE(team.members(), 1);
+        EXPECT_LE(team.members(), members);
+        for (int run = 0; run < 2000; ++run) {
+            std::vector<int> taken(64, 0);
+            std::atomic<int> cursor{0};
+            auto part = [&](int) {
+                for (int j; (j = cursor.fetch_add(1)) < 64;) ++taken[static_cast<std::size_t>(j)];
+            };
+            team.run(part);
+            ASSERT_EQ(taken, std::vector<int>(64, 1)) << members << " members, run " << run;
+        }
+        for (int run = 0; run < 200; ++run) {
+            std::atomic<int> cursor{0};
+            std::atomic<bool> helper_took{false};
+            auto part = [&](int m) {
+                for (int j; (j = cursor.fetch_add(1)) < 256;)
+                    if (m != 0) {
+                        helper_took = true;
+                        throw std::runtime_error("helper");
+                    }
+            };
+            bool threw = false;
+            try {
+                team.run(part);
+            } catch (const std::runtime_error&) {
+                threw = true;
+            }
+            EXPECT_EQ(threw, helper_took.load()) << members << " members, run " << run;
+        }
+        auto caller_throws = [](int m) {
+            if (m == 0) throw std::runtime_error("caller");
+        };
+        EXPECT_THROW(team.run(caller_throws), std::runtime_error);
+        int sum = 0;
+        auto after = [&](int m) {
+            if (m == 0) sum = 1;
+        };
+        team.run(after);
+        EXPECT_EQ(sum, 1);
     }
 }
 
