@@ -55,7 +55,9 @@ constexpr std::int32_t INF = 2147483647;
 // Distance labels of one phase and the vertices labelled, in order.
 struct levels {
     std::vector<std::int32_t> dist;   // -1: not reached
-    std::vector<std::int32_t> order;  // labelled vertices, level by level
+    // Scratch arrays below are left unset where the kernel writes before it
+    // reads (uninitialised_allocator): only the parts a call uses are touched.
+    std::vector<std::int32_t, uninitialised_allocator<std::int32_t>> order;  // labelled vertices, level by level
     std::size_t count = 0;
     // Where each level starts in order, level 0 to t's, and count.
     std::vector<std::size_t> starts;
@@ -126,10 +128,12 @@ struct search {
     std::vector<std::int32_t> on_path;  // the vertices that do, from t's level down
     std::vector<std::int32_t> scratch;  // one level of them, while found
     std::vector<std::int64_t> at;       // where each one's room in hops starts
-    std::vector<span> spans;           // per vertex, set for those with hops
-    std::vector<std::int32_t> vertex;  // vertex[0] = s, ..., vertex[depth]
-    std::vector<std::int64_t> arc;     // arc[i] leads from vertex[i - 1] to vertex[i]
-    std::vector<std::int64_t> back;    // back[i]: the partner of arc[i], for i <= known
+    // Unset until written, as hops: a span is set for each vertex with hops
+    // before a search enters it, the path as it is made.
+    std::vector<span, uninitialised_allocator<span>> spans;  // per vertex, set for those with hops
+    std::vector<std::int32_t, uninitialised_allocator<std::int32_t>> vertex;  // vertex[0] = s, ..., vertex[depth]
+    std::vector<std::int64_t, uninitialised_allocator<std::int64_t>> arc;  // arc[i]: vertex[i - 1] -> vertex[i]
+    std::vector<std::int64_t, uninitialised_allocator<std::int64_t>> back;  // partner of arc[i], for i <= known
     std::int32_t depth = 0;
     std::int32_t known = 0;
     interrupt::countdown ticks;
