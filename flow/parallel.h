@@ -203,6 +203,7 @@ public:
             part(0);
         } catch (...) {
             close();
+            failure_ = nullptr;  // the caller's exception is the one that leaves
             throw;
         }
         close();

@@ -155,10 +155,13 @@ TEST(FLOW_SUITE(FlowConversionThreads), CrewRunsShareTheirChunksAndPassOnExcepti
             }
             EXPECT_EQ(threw, helper_took.load()) << members << " members, run " << run;
         }
-        auto caller_throws = [](int m) {
-            if (m == 0) throw std::runtime_error("caller");
+        // Both throw: the caller's exception leaves, and nothing of the
+        // helpers' is left over for the next run.
+        auto both_throw = [](int m) {
+            if (m == 0) throw std::logic_error("caller");
+            throw std::runtime_error("helper");
         };
-        EXPECT_THROW(team.run(caller_throws), std::runtime_error);
+        for (int run = 0; run < 20; ++run) EXPECT_THROW(team.run(both_throw), std::logic_error);
         int sum = 0;
         auto after = [&](int m) {
             if (m == 0) sum = 1;
