@@ -178,9 +178,9 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
             const std::size_t chunks = (k + chunk_arcs - 1) / chunk_arcs;
             std::vector<std::size_t>& kept = lv.kept;
             kept.assign(chunks, 0);
-            auto scan = [&](std::size_t lo, std::size_t hi, std::vector<std::int32_t>& out) {
-                std::size_t at = lo;
-                for (std::size_t i = lo; i < hi; ++i) {
+            auto scan = [&](std::size_t from, std::size_t to, std::vector<std::int32_t>& out) {
+                std::size_t at = from;
+                for (std::size_t i = from; i < to; ++i) {
                     const std::int32_t x = w[from_s[i]];
                     if (x < 0) continue;
                     from_s[at++] = from_s[i];
@@ -190,17 +190,17 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
                         out.push_back(x);
                     }
                 }
-                kept[lo / static_cast<std::size_t>(chunk_arcs)] = at - lo;
-                return static_cast<std::int64_t>(hi - lo);
+                kept[from / static_cast<std::size_t>(chunk_arcs)] = at - from;
+                return static_cast<std::int64_t>(to - from);
             };
             std::vector<std::int32_t>& into = lv.level_found;
             into.clear();
             scan_in_chunks(*team, lv, k, static_cast<std::size_t>(chunk_arcs), scan, into, ticks);
             std::size_t at = 0;
             for (std::size_t j = 0; j < chunks; ++j) {
-                const std::size_t lo = j * static_cast<std::size_t>(chunk_arcs);
-                std::copy(from_s.begin() + static_cast<std::ptrdiff_t>(lo),
-                          from_s.begin() + static_cast<std::ptrdiff_t>(lo + kept[j]),
+                const std::size_t start = j * static_cast<std::size_t>(chunk_arcs);
+                std::copy(from_s.begin() + static_cast<std::ptrdiff_t>(start),
+                          from_s.begin() + static_cast<std::ptrdiff_t>(start + kept[j]),
                           from_s.begin() + static_cast<std::ptrdiff_t>(at));
                 at += kept[j];
             }
