@@ -42,7 +42,8 @@
 // convert_share, the first pass and the conversion of the matrix over the
 // call; convert_ns_per_entry on those threads and convert_ns_per_entry_1 on
 // one; solve_ms and label_ms; for Dinic's method its phases, augmenting
-// paths and the time of the phases' labellings and searches apart; for the
+// paths, the time of the phases' labellings (with the gathering of each
+// phase's arcs) and searches apart, and the arcs each looked at; for the
 // search trees the regions solved side by side, the augmentations within
 // them and the time until the last run (region_solve_ms, of solve_ms). The
 // engines alone run on one thread.
@@ -380,7 +381,7 @@ outcome run_apart(method how, const problem& p) {
 }
 
 // The call's kernels in this process, as the gateway runs them, with the
-// conversion on `threads` threads, traced.
+// conversion (and Dinic's labellings) on `threads` threads, traced.
 flow::trace traced(const matrix_view& m, int threads) {
     const flow::cut_side side = mexapi::labelsSinkSide ? flow::cut_side::sink : flow::cut_side::source;
     const flow::engine e = flow::choose_engine(m.n, m.jc, m.ir, m.s, m.t);
@@ -402,7 +403,7 @@ flow::trace traced(const matrix_view& m, int threads) {
     tr.engine = "Dinic";
     tr.threads = threads;
     labels.resize(m.n);
-    flow::min_cut(g, labels.data(), m.s, m.t, side, &tr);
+    flow::min_cut(g, labels.data(), m.s, m.t, side, &tr, threads);
     return tr;
 }
 
@@ -508,6 +509,9 @@ void compare(benchmark::State& state, const problem& p, const std::vector<method
         if (many.phases > 0) {
             state.counters["phases"] = static_cast<double>(many.phases);
             state.counters["paths"] = static_cast<double>(many.paths);
+            state.counters["label_arcs"] = static_cast<double>(many.label_arcs);
+            state.counters["gather_arcs"] = static_cast<double>(many.gather_arcs);
+            state.counters["search_arcs"] = static_cast<double>(many.search_arcs);
             state.counters["phase_labels_ms"] = 1e3 * many.phase_labels;
             state.counters["phase_searches_ms"] = 1e3 * many.phase_searches;
         }

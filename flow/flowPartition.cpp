@@ -39,10 +39,14 @@ std::int32_t vertexOf(double node, std::uint64_t n) {
 }
 
 // Bytes at the peak of a call, per stored entry and per node.
-//   Dinic's method (network.h): two 16-byte arcs and two 4-byte usable_to
-//   per entry (40); per node the list start and size (12), while building
-//   the room and cursors (24) or, while solving, the levels (8), the search
-//   (36) and the labelling's queue (4): 60.
+//   Dinic's method (network.h, max_flow.h): two 16-byte arcs and two 4-byte
+//   usable_to per entry (40), and the room reserved for each phase's arcs
+//   that lead on to t, 4 bytes an arc (8): 48; per node the list start and
+//   size (12), while building the room and cursors (24) or, while solving,
+//   the levels (8), the search (36), the arcs into t, the marks of the
+//   labellings and of the vertices that lead on, where each one's arcs
+//   start and the lists of found vertices (30) and the labelling's queue
+//   (4): 90.
 //   Search trees (search_trees.cpp) and push-relabel (push_relabel.cpp),
 //   on the same compact network, with 32-bit capacities: the entries by
 //   head and by tail (16) beside at most two 12-byte arcs per entry (24):
@@ -53,9 +57,9 @@ std::int32_t vertexOf(double node, std::uint64_t n) {
 // Measured (docs/performance.md): a 1000 x 1000 segmentation grid peaks at 127 MB, where
 // this counts 300 MB (its pairs of opposite entries share one arc pair);
 // 10^6 random arcs on 10^5 nodes at 45 MB, where this counts 46 MB.
-constexpr std::uint64_t kBytesPerEntry = 40;
+constexpr std::uint64_t kBytesPerEntry = 48;  // Dinic's; the engines' 40 (which may hand over to Dinic's)
 constexpr std::uint64_t kBytesPerEntryWide = 56;
-constexpr std::uint64_t kBytesPerNode = 64;
+constexpr std::uint64_t kBytesPerNode = 96;
 
 // Whether the search trees could hold 64-bit capacities: the positive
 // finite capacities sum to 2^30 or more.
@@ -132,7 +136,7 @@ solved solve(const capacities& c, std::int32_t s, std::int32_t t, flow::engine e
         tr->arcs = g.first[c.n];
         tr->convert = flow::lap(clock);
     }
-    *val = flow::min_cut(g, z, s, t, side, tr);
+    *val = flow::min_cut(g, z, s, t, side, tr, threads);
     return solved::finished;
 }
 
@@ -144,9 +148,12 @@ void printTrace(const flow::trace& tr) {
                  tr.engine, tr.threads, static_cast<long long>(tr.arcs), 1e3 * tr.census, 1e3 * tr.convert,
                  1e3 * tr.solve, 1e3 * tr.label);
     if (tr.phases > 0)
-        std::fprintf(stderr, "; %lld phases, %lld augmenting paths, %lld arcs labelled, %lld arcs searched",
+        std::fprintf(stderr,
+                     "; %lld phases, %lld augmenting paths, %lld arcs labelled, %lld arcs gathered, "
+                     "%lld arcs searched; labellings %.1f ms, searches %.1f ms",
                      static_cast<long long>(tr.phases), static_cast<long long>(tr.paths),
-                     static_cast<long long>(tr.label_arcs), static_cast<long long>(tr.search_arcs));
+                     static_cast<long long>(tr.label_arcs), static_cast<long long>(tr.gather_arcs),
+                     static_cast<long long>(tr.search_arcs), 1e3 * tr.phase_labels, 1e3 * tr.phase_searches);
     if (tr.growths > 0)
         std::fprintf(stderr, "; %lld growths, %lld augmentations, %lld orphans; %d regions, %lld augmentations "
                      "within them, their runs %.1f ms",

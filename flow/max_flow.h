@@ -5,10 +5,21 @@
 // depth-first searches from s that start with the limit INF (the
 // procedure's INF, a bound per search, not an infinity), follow arcs on
 // which the distance grows by one, keep a cursor per vertex, and add their
-// pushes to the flow in the order they are found. The search uses its own
-// stack (no recursion), labels stop once t is labelled (vertices beyond are
-// dead ends), and a search resumes at the first arc the previous push
-// saturated, which is where the procedure's next search from s arrives.
+// pushes to the flow in the order they are found. What differs is how the
+// same steps are found:
+//   - the labels stop at t's level (vertices beyond are dead ends), which is
+//     known once a level holds a vertex with a usable arc into t; level 1
+//     is read from s's arcs still usable, and a vertex of level 1 whose
+//     arcs stayed within levels 0 and 1 is not read again (arcs out of s
+//     and into t only ever lose capacity, since no path enters s or leaves
+//     t); large levels are read by several threads (`crew`, parallel.h);
+//   - each phase then gathers, per vertex and in list order, the arcs to
+//     the next level whose heads still lead on to t (gather_level_arcs):
+//     the procedure's search would enter the others' heads, find nothing
+//     and move on, changing nothing;
+//   - the search uses its own stack (no recursion), tries only the gathered
+//     arcs, and resumes at the first arc the previous push saturated, which
+//     is where the procedure's next search from s arrives.
 //
 // Capacities of 2^31 and more: a search pushes at most INF, so a path
 // whose bottleneck is c takes about c / INF searches. Such a run of
@@ -18,16 +29,20 @@
 //
 // Preconditions: s != t, both in 0 .. n - 1. A path from s to t made of
 // infinite capacities alone makes max_flow return +Inf (see
-// has_infinite_path). Cost per phase O(arcs + n · path length).
+// has_infinite_path). Cost per phase O(arcs + n · path length); the
+// labellings' threads change no label and no push.
 #ifndef FLOW_MAX_FLOW_H
 #define FLOW_MAX_FLOW_H
 
 #include "../host/interrupt.h"
 #include "network.h"
+#include "parallel.h"
 #include "trace.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace flow {
@@ -40,34 +55,106 @@ constexpr std::int32_t INF = 2147483647;
 // Distance labels of one phase and the vertices labelled, in order.
 struct levels {
     std::vector<std::int32_t> dist;   // -1: not reached
-    std::vector<std::int32_t> order;  // labelled vertices, breadth-first
+    // Scratch arrays below are left unset where the kernel writes before it
+    // reads (uninitialised_allocator): only the parts a call uses are touched.
+    std::vector<std::int32_t, uninitialised_allocator<std::int32_t>> order;  // labelled vertices, level by level
     std::size_t count = 0;
+    // Where each level starts in order, level 0 to t's, and count.
+    std::vector<std::size_t> starts;
+    // Per vertex, its usable arcs into t (set by watch). Arcs into t only
+    // ever lose capacity, since no path passes through t: the searches
+    // count down as they saturate them.
+    std::vector<std::int32_t> into_t;
+    // The positions in list s of the arcs usable at the last labelling
+    // (set by watch, kept by the labellings): arcs out of s only ever lose
+    // capacity too, since no path enters s.
+    std::vector<std::int32_t> from_s;
+    std::vector<std::size_t> kept;  // per chunk of from_s, while it is kept
+    // Per vertex of level 1: its last look found no usable arc leaving
+    // levels 0 and 1, so it adds nothing to level 2 and is not looked at
+    // until a head of its arcs leaves level 1. Level 1 only ever loses
+    // vertices (the heads of arcs from s that saturate: `left`, whose
+    // neighbours are looked at again), and a path passes a vertex of level 1
+    // only second, after s: the push lowers its arc onward and raises its
+    // arc back to s, neither of which leaves levels 0 and 1 anew.
+    std::vector<unsigned char> quiet;
+    std::vector<std::int32_t> left;
+    // With a crew: which vertices a member has taken this phase, and what
+    // each member found in a level.
+    std::unique_ptr<std::atomic<unsigned char>[]> taken;
+    struct piece {
+        int member;
+        std::size_t begin, end;  // in found[member]
+    };
+    std::vector<std::vector<std::int32_t>> found;  // per member
+    std::vector<piece> pieces;                     // per chunk of a level
+    std::vector<std::int32_t> level_found;         // a level's finds, in order
+    std::vector<std::int64_t> looked_by;           // per member
     interrupt::countdown ticks;  // the host's interrupt, asked every few ms of work
     std::int64_t arcs_looked_at = 0;
-    explicit levels(std::int32_t n) : dist(n, -1), order(n) {}
+    explicit levels(std::int32_t n) : dist(n, -1), order(n), into_t(n, 0), quiet(n, 0) {}
+    // Counts each vertex's usable arcs into t and lists s's usable arcs.
+    // Cost O(|list s| + |list t|).
+    void watch(const network& g, std::int32_t s, std::int32_t t);
 };
 
-// Labels the vertices with their distance from s over usable arcs, up to and
-// including t; vertices at t's distance other than t, and beyond, stay -1
-// since no search through them reaches t. Returns whether t was reached.
-bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::int32_t t);
+// Labels the vertices with their distance from s over usable arcs, level by
+// level, up to and including t. A level is complete once the one before it
+// has been scanned; when it holds a vertex with a usable arc into t, t is
+// on the next, and only t is labelled there: vertices at t's distance other
+// than t, and beyond, stay -1, since no search through them reaches t, and
+// the last level is not scanned. These are the procedure's distances
+// wherever a search can use them. With a crew of more than one, large
+// levels are scanned by all its members (the same labels). Returns whether
+// t was reached. Precondition: lv.watch(g, s, t) and the searches since kept
+// lv.into_t.
+bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::int32_t t,
+                             crew* team = nullptr);
 
-// The depth-first search of one phase: its path from s and the cursors.
+// The depth-first search of one phase: its path from s, the arcs it may
+// take and the cursors.
 struct search {
     struct span {
-        std::int64_t cursor;  // next arc to try (index into g.arcs)
-        std::int64_t end;     // one past the vertex's last arc
+        std::int64_t cursor;  // next arc to try (index into hops)
+        std::int64_t end;     // one past the vertex's last one
     };
-    std::vector<span> spans;           // per vertex, set for the labelled ones
-    std::vector<std::int32_t> vertex;  // vertex[0] = s, ..., vertex[depth]
-    std::vector<std::int64_t> arc;     // arc[i] leads from vertex[i - 1] to vertex[i]
-    std::vector<std::int64_t> back;    // back[i]: the partner of arc[i], for i <= known
+    // The phase's arcs a search may take, per vertex in list order: for a
+    // vertex v that leads on to t, hops[spans[v].cursor .. spans[v].end)
+    // are the positions in list v of its arcs to the next level whose heads
+    // lead on to t (see gather_level_arcs), side by side for the phase's
+    // vertices in on_path's order.
+    std::vector<std::int32_t, uninitialised_allocator<std::int32_t>> hops;
+    std::unique_ptr<std::atomic<unsigned char>[]> leads;  // per vertex: it leads on to t
+    std::vector<std::int32_t> on_path;  // the vertices that do, from t's level down
+    std::vector<std::int32_t> scratch;  // one level of them, while found
+    std::vector<std::int64_t> at;       // where each one's room in hops starts
+    // Unset until written, as hops: a span is set for each vertex with hops
+    // before a search enters it, the path as it is made.
+    std::vector<span, uninitialised_allocator<span>> spans;  // per vertex, set for those with hops
+    std::vector<std::int32_t, uninitialised_allocator<std::int32_t>> vertex;  // vertex[0] = s, ..., vertex[depth]
+    std::vector<std::int64_t, uninitialised_allocator<std::int64_t>> arc;  // arc[i]: vertex[i - 1] -> vertex[i]
+    std::vector<std::int64_t, uninitialised_allocator<std::int64_t>> back;  // partner of arc[i], for i <= known
     std::int32_t depth = 0;
     std::int32_t known = 0;
     interrupt::countdown ticks;
     std::int64_t arcs_looked_at = 0;
-    explicit search(std::int32_t n) : spans(n), vertex(n + 1), arc(n + 1), back(n + 1) {}
+    std::int64_t arcs_gathered = 0;  // looked at by gather_level_arcs
+    explicit search(std::int32_t n)
+        : leads(new std::atomic<unsigned char>[static_cast<std::size_t>(n)]), spans(n), vertex(n + 1), arc(n + 1),
+          back(n + 1) {
+        for (std::int32_t v = 0; v < n; ++v) leads[v].store(0, std::memory_order_relaxed);
+    }
 };
+
+// After the labelling: from t's level down to s's, each labelled vertex's
+// arcs to the next level whose heads lead on to t, in list order, into
+// st.hops, and its cursor at the first. The procedure's search enters the
+// other arcs' heads, finds no way on to t (within a phase, arcs to the next
+// level only lose capacity) and moves past them: no push, no change of any
+// arc a later search takes. Leaving them out is the same search. The arcs
+// looked at are added to st.arcs_gathered. With a crew, large levels are
+// shared.
+void gather_level_arcs(const network& g, levels& lv, search& st, std::int32_t t, crew* team = nullptr);
 
 // What the procedure's next searches add to the flow: `amount`, `times`
 // times over. amount 0 ends the phase; +Inf means the flow is unbounded.
@@ -83,8 +170,10 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
 
 // The maximum flow value from s to t; g is left holding its residual
 // capacities. `tr`, when given, gets the phases, the arcs the labellings
-// and the searches looked at, and the augmenting paths.
-double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr = nullptr);
+// and the searches looked at, and the augmenting paths. With `threads`
+// above one, the labellings run on that many threads (the same labels,
+// the same pushes).
+double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr = nullptr, int threads = 1);
 
 // x + c + c + ... (k times), each sum rounded as it is made, in O(log) steps.
 // Preconditions: x >= 0, c a positive integer, x + k·c below 2^53.

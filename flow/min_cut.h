@@ -39,11 +39,12 @@ inline void label_cut(const network& g, unsigned char* labels, std::int32_t s, s
 // residual capacities, then label_cut on that residual network. Returns the
 // flow value. Preconditions as for max_flow. Inline, so that a caller whose
 // side is a constant links only the labelling of that side.
-// With `tr`, also the times of the two and the flow's work counts.
+// With `tr`, also the times of the two and the flow's work counts; with
+// `threads`, the flow's labellings on that many threads.
 inline double min_cut(network& g, unsigned char* labels, std::int32_t s, std::int32_t t, cut_side side,
-                      trace* tr = nullptr) {
+                      trace* tr = nullptr, int threads = 1) {
     auto clock = std::chrono::steady_clock::now();
-    const double flow = max_flow(g, s, t, tr);
+    const double flow = max_flow(g, s, t, tr, threads);
     if (tr) tr->solve = lap(clock);
     label_cut(g, labels, s, t, side);
     if (tr) tr->label = lap(clock);

@@ -1,7 +1,9 @@
-// The kernels' one way to use more than the calling thread: a loop split
-// into parts, the caller running the first and helpers the rest, all joined
-// before the call returns. Nothing lives between calls, so nothing waits or
-// has to be stopped when the plug-in is cleared or the host exits.
+// The kernels' ways to use more than the calling thread: a loop split into
+// parts, the caller running the first and helpers the rest (run_parts), or
+// a crew of helpers kept for one kernel call and given many short runs
+// (crew); either way all are joined before the call returns. Nothing lives
+// between calls, so nothing waits or has to be stopped when the plug-in is
+// cleared or the host exits.
 //
 // Parts must not call the host. Only the caller's part may poll the host's
 // interrupt: its exception (or any other) leaves run_parts only after every
@@ -12,6 +14,8 @@
 #ifndef FLOW_PARALLEL_H
 #define FLOW_PARALLEL_H
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -133,6 +137,135 @@ void run_parts(int parts, Part part) {
     for (helper_thread& t : helpers) t.join();
     if (failure) std::rethrow_exception(failure);
 }
+
+// Helpers kept for the length of one kernel call, for a loop that runs
+// many times in a row, each run short (the labelling of Dinic's method, a
+// run per level of a phase): a thread started per run would cost more than
+// the run. Between runs a helper spins a little, then sleeps until the next
+// run or the end. The caller is member 0 and always runs its part; a helper
+// joins a run only if it comes before the caller has finished its own part,
+// so a helper the machine has not scheduled never holds the caller up. A
+// run's work must therefore be taken in shares by whoever comes (a counter
+// of chunks), and a part must not count on the others having run. run()
+// returns when every member that joined has finished, and an exception of
+// any part leaves run() on the caller only after that. The destructor stops
+// and joins the helpers, so an exception that leaves the caller's scope
+// leaves no helper behind. As with run_parts, parts must not call the host
+// and only member 0 may poll the host's interrupt; a helper that cannot be
+// started makes the crew smaller.
+class crew {
+public:
+    explicit crew(int members) {
+        if (members <= 1) return;
+        try {
+            helpers_.reserve(static_cast<std::size_t>(members - 1));
+        } catch (...) {
+            return;  // no room to keep them: the caller alone
+        }
+        for (int m = 1; m < members; ++m) {
+            try {
+                helpers_.emplace_back([this, m] { serve(m); });
+            } catch (...) {  // no thread (RLIMIT_NPROC) or no room for one
+                break;
+            }
+        }
+        members_ = 1 + static_cast<int>(helpers_.size());
+    }
+    crew(const crew&) = delete;
+    crew& operator=(const crew&) = delete;
+    ~crew() {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            stop_.store(true, std::memory_order_relaxed);
+            generation_.fetch_add(1, std::memory_order_release);
+        }
+        wake_.notify_all();
+        for (helper_thread& h : helpers_) h.join();
+    }
+
+    int members() const { return members_; }
+
+    // Runs part(0) on the caller and part(m) on each helper m that comes in time.
+    template <class Part>
+    void run(Part& part) {
+        if (members_ == 1) {
+            part(0);
+            return;
+        }
+        job_ = [](void* p, int m) { (*static_cast<Part*>(p))(m); };
+        context_ = &part;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            generation_.fetch_add(1, std::memory_order_release);
+        }
+        wake_.notify_all();
+        try {
+            part(0);
+        } catch (...) {
+            close();
+            failure_ = nullptr;  // the caller's exception is the one that leaves
+            throw;
+        }
+        close();
+        if (failure_) {
+            std::exception_ptr f = failure_;
+            failure_ = nullptr;
+            std::rethrow_exception(f);
+        }
+    }
+
+private:
+    // Spins this many turns for the next run before sleeping: some tens of
+    // microseconds, longer than the gap between two levels of a labelling,
+    // far shorter than a phase's searches.
+    static constexpr int spin_turns = 1 << 15;
+
+    void serve(int m) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            int turn = 0;
+            while (generation_.load(std::memory_order_acquire) == seen && turn < spin_turns) ++turn;
+            if (generation_.load(std::memory_order_acquire) == seen) {
+                std::unique_lock<std::mutex> lock(lock_);
+                wake_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
+            }
+            seen = generation_.load(std::memory_order_acquire);
+            if (stop_.load(std::memory_order_relaxed)) return;
+            // Join run `seen` unless the caller has closed it (or gone on).
+            active_.fetch_add(1, std::memory_order_seq_cst);
+            if (closed_.load(std::memory_order_seq_cst) < seen &&
+                generation_.load(std::memory_order_seq_cst) == seen) {
+                try {
+                    job_(context_, m);
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(lock_);
+                    if (!failure_) failure_ = std::current_exception();
+                }
+            }
+            active_.fetch_sub(1, std::memory_order_seq_cst);
+        }
+    }
+
+    // No helper joins the current run from now on; waits for those that did.
+    void close() {
+        closed_.store(generation_.load(std::memory_order_relaxed), std::memory_order_seq_cst);
+        int turn = 0;
+        while (active_.load(std::memory_order_seq_cst) > 0)
+            if (++turn % 256 == 0) std::this_thread::yield();
+    }
+
+    std::vector<helper_thread> helpers_;
+    int members_ = 1;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::atomic<std::uint64_t> generation_{0};  // the current run
+    std::atomic<std::uint64_t> closed_{0};      // the last run closed to helpers
+    std::atomic<int> active_{0};                // helpers inside a run
+    std::atomic<bool> stop_{false};             // set before the last generation
+    void (*job_)(void*, int) = nullptr;
+    void* context_ = nullptr;
+    std::exception_ptr failure_;  // under lock_ while helpers run
+};
 
 // The first column of part p when columns 0 .. n - 1 of a compressed-column
 // matrix are split into `parts` runs of about equal work, a column counting

@@ -20,9 +20,10 @@ struct trace {
     double census = 0, convert = 0, solve = 0, label = 0;
     std::int64_t arcs = 0;  // in the engine's network
     // Dinic's method: phases, arcs looked at by the labellings of the
-    // phases, arcs looked at by the searches, augmenting paths pushed.
-    std::int64_t phases = 0, label_arcs = 0, search_arcs = 0, paths = 0;
-    double phase_labels = 0, phase_searches = 0;  // seconds of solve in each
+    // phases, by the gathering of each phase's arcs that lead on to t, and
+    // by the searches, augmenting paths pushed.
+    std::int64_t phases = 0, label_arcs = 0, gather_arcs = 0, search_arcs = 0, paths = 0;
+    double phase_labels = 0, phase_searches = 0;  // seconds of solve in each (labels: with the gathering)
     // Search trees: growth steps, augmentations (in paths), orphans adopted
     // or freed; the regions run side by side before the whole network, the
     // augmentations within them and their seconds (of solve).

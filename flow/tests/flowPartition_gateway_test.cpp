@@ -363,11 +363,11 @@ TEST(FlowPartitionGateway, FuzzerFoundNetworksMatchTheProcedure) {
     }
 }
 
-// The memory guard counts the network (40 bytes per stored entry, 64 per
-// node), the outputs and the search trees' labels, and refuses before
-// anything is built or created.
+// The memory guard counts the network and Dinic's scratch (48 bytes per
+// stored entry, 96 per node), the outputs and the search trees' labels, and
+// refuses before anything is built or created.
 TEST(FlowPartitionGateway, MemoryGuardRefusesANetworkThatCannotFit) {
-    const std::uint64_t need = 2 * 40 + 3 * 64 + 8 + 3 + 3;  // path3: 2 entries, 3 nodes
+    const std::uint64_t need = 2 * 48 + 3 * 96 + 8 + 3 + 3;  // path3: 2 entries, 3 nodes
     for (std::uint64_t available : {std::uint64_t{0}, need - 1}) {
         const std::vector<Array> args = inputs(path3(), scalar(1), scalar(3));
         const std::size_t arrays = standin::liveArrays(), blocks = standin::liveBlocks();
@@ -376,7 +376,7 @@ TEST(FlowPartitionGateway, MemoryGuardRefusesANetworkThatCannotFit) {
         standin::useMachineMemory();
         EXPECT_EQ(r.outcome, standin::Outcome::hostError);
         EXPECT_EQ(r.identifier, "MATLAB:flowPartition:outOfMemory");
-        EXPECT_EQ(r.message, "The call needs 286 bytes of memory but only " +
+        EXPECT_EQ(r.message, "The call needs 398 bytes of memory but only " +
                                  std::to_string(available) + " bytes is available.");
         EXPECT_TRUE(r.outputs.empty());
         EXPECT_EQ(r.strayBlocks, 0u);
@@ -388,9 +388,9 @@ TEST(FlowPartitionGateway, MemoryGuardRefusesANetworkThatCannotFit) {
     EXPECT_EQ(r.val, 1);
     // Capacities summing to 2^30 or more may take 64-bit search trees: 56 per entry.
     const std::vector<Array> wide = inputs(sparse(3, 3, {{0, 1, 1e9}, {1, 2, 2e9}}), scalar(1), scalar(3));
-    standin::setAvailableMemory(need + std::uint64_t{2} * 16 - 1);
+    standin::setAvailableMemory(need + std::uint64_t{2} * 8 - 1);
     EXPECT_EQ(plugin().call(2, raw(wide)).identifier, "MATLAB:flowPartition:outOfMemory");
-    standin::setAvailableMemory(need + std::uint64_t{2} * 16);
+    standin::setAvailableMemory(need + std::uint64_t{2} * 8);
     EXPECT_TRUE(plugin().call(2, raw(wide)).ok());
     standin::useMachineMemory();
 }

@@ -62,18 +62,18 @@ std::vector<int> marked(const std::vector<unsigned char>& labels) {
 // Runs both implementations on the same matrix and requires the same flow
 // bits, the same labels and the same residual capacity on every arc; the
 // network built by one thread and by three (each part of the columns
-// writing its arcs where add_edge would).
+// writing its arcs where add_edge would), and labelled by three.
 void expect_same_as_procedure(const sparse_matrix& m, int s, int t, const std::string& what_) {
     reference::graph r = reference::from_sparse(m.n, m.jc.data(), m.ir.data(), m.pr.data());
     std::vector<unsigned char> expected;
     const double want = reference::min_cut(r, expected, s, t, flow_test::labels_sink_side);
     for (const int threads : {1, 3}) {
-        const std::string what = what_ + (threads > 1 ? ", built by 3 threads" : "");
+        const std::string what = what_ + (threads > 1 ? ", built and labelled by 3 threads" : "");
         flow::network g;
         ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data(), threads));
 
         std::vector<unsigned char> labels(m.n, 7);
-        const double val = flow::min_cut(g, labels.data(), s, t, flow_test::side);
+        const double val = flow::min_cut(g, labels.data(), s, t, flow_test::side, nullptr, threads);
         ASSERT_EQ(bits(val), bits(want)) << what << ": " << val << " vs " << want;
         ASSERT_EQ(labels, expected) << what;
         for (std::uint64_t u = 0; u < m.n; ++u) {

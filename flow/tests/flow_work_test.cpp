@@ -23,34 +23,52 @@ using flow_test::sparse_matrix;
 
 sparse_matrix matrix_of(const families::network& f) { return flow_test::to_sparse(f.n, f.arcs); }
 
-// Dinic's method: its phases end where t's level is labelled (label_arcs),
-// a vertex found to be a dead end is not entered again in its phase and a
-// search resumes at the arc it saturated (search_arcs).
+// Dinic's method: its phases end where the level below t's holds a vertex
+// with a usable arc into t, level 1 is read from s's arcs still usable, and
+// a vertex of level 1 whose arcs all stayed within levels 0 and 1 is not
+// looked at again until a push or a departure from level 1 changes that
+// (label_arcs); each phase gathers the arcs to the next level whose heads
+// lead on to t (gather_arcs), and the searches take only those
+// (search_arcs). The same counts with the labellings on one thread or three,
+// and whatever the conversion's threads.
 TEST(FLOW_SUITE(FlowWork), DinicPhasesAndArcsLookedAt) {
     const struct {
         const char* name;
         families::network f;
-        std::int64_t phases, label_arcs, search_arcs, paths;
+        std::int64_t phases, label_arcs, gather_arcs, search_arcs, paths;
     } cases[] = {
-        {"fractional grid 30 x 30", families::lattice(30, 2, 4, 5, false), 29, 154134, 152686, 2168},
-        {"segmentation 40 x 40", families::segmentation(40, 1), 4, 21210, 21919, 258},
-        {"random sparse 2000, 20000", families::random_sparse(2000, 20000, 3), 3, 102771, 88368, 28},
-        {"GENRMF 6 x 6 x 6", families::genrmf(6, 6, 1), 25, 44838, 37927, 157},
-        {"level graph 20 x 8", families::level_graph(20, 8, 2), 3, 3184, 4296, 183},
+        {"fractional grid 30 x 30", families::lattice(30, 2, 4, 5, false), 29, 126492, 128858, 12079, 2168},
+        {"segmentation 40 x 40", families::segmentation(40, 1), 4, 6643, 8814, 934, 258},
+        {"random sparse 2000, 20000", families::random_sparse(2000, 20000, 3), 3, 95139, 8211, 320, 28},
+        {"GENRMF 6 x 6 x 6", families::genrmf(6, 6, 1), 25, 44248, 44440, 3312, 157},
+        {"level graph 20 x 8", families::level_graph(20, 8, 2), 3, 3113, 3955, 2541, 183},
     };
     for (const auto& c : cases) {
         const sparse_matrix m = matrix_of(c.f);
-        for (const int threads : {1, 3}) {  // the conversion's threads change no step
-            flow::network g;
-            ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data(), threads));
-            std::vector<unsigned char> labels(m.n);
-            flow::trace tr;
-            flow::min_cut(g, labels.data(), static_cast<int>(c.f.s), static_cast<int>(c.f.t), flow_test::side, &tr);
-            const std::string what = std::string(c.name) + ", " + std::to_string(threads) + " threads";
-            EXPECT_EQ(tr.phases, c.phases) << what;  // fixed by the procedure
-            EXPECT_EQ(tr.paths, c.paths) << what;    // so are the paths it pushes along
-            EXPECT_LE(tr.label_arcs, c.label_arcs + c.label_arcs / 10) << what;
-            EXPECT_LE(tr.search_arcs, c.search_arcs + c.search_arcs / 10) << what;
+        flow::trace first;
+        for (const int threads : {1, 3}) {  // the conversion's threads, then the labellings' too
+            for (const int labelling : {1, threads}) {
+                flow::network g;
+                ASSERT_TRUE(flow::network_from_sparse(g, m.n, m.jc.data(), m.ir.data(), m.pr.data(), threads));
+                std::vector<unsigned char> labels(m.n);
+                flow::trace tr;
+                flow::min_cut(g, labels.data(), static_cast<int>(c.f.s), static_cast<int>(c.f.t), flow_test::side,
+                              &tr, labelling);
+                const std::string what = std::string(c.name) + ", " + std::to_string(threads) +
+                                         " threads converting, " + std::to_string(labelling) + " labelling";
+                EXPECT_EQ(tr.phases, c.phases) << what;  // fixed by the procedure
+                EXPECT_EQ(tr.paths, c.paths) << what;    // so are the paths it pushes along
+                EXPECT_LE(tr.label_arcs, c.label_arcs + c.label_arcs / 10) << what;
+                EXPECT_LE(tr.gather_arcs, c.gather_arcs + c.gather_arcs / 10) << what;
+                EXPECT_LE(tr.search_arcs, c.search_arcs + c.search_arcs / 10) << what;
+                if (threads == 1 && labelling == 1) {
+                    first = tr;
+                } else {  // the same steps, however many threads
+                    EXPECT_EQ(tr.label_arcs, first.label_arcs) << what;
+                    EXPECT_EQ(tr.gather_arcs, first.gather_arcs) << what;
+                    EXPECT_EQ(tr.search_arcs, first.search_arcs) << what;
+                }
+            }
         }
     }
 }
