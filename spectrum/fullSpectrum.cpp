@@ -2,6 +2,7 @@
 // upper triangle A holds, as a sparse diagonal D, and by default the
 // eigenvectors V, through dsyevd (sym_eigen_all).
 #include "arguments.h"
+#include "call_trace.h"
 #include "finite_input.h"
 #include "huge_pages.h"
 #include "library_buffer.h"
@@ -27,6 +28,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nrhs < 1) mexErrMsgTxt("spectrumOf: requires at least 1 input argument.");
     const mxArray* A = prhs[IN_A];
     const std::uint64_t n = mexapi::cols(A);
+    spectrum::CallTrace trace("fullSpectrum", n);
     if (mexapi::rows(A) != n) mexErrMsgTxt("spectrumOf: matrix must be square.");
     if (mxIsSparse(A)) mexErrMsgTxt("spectrumOf: sparse matrix not allowed.");
     if (!mexapi::isRealDouble(A)) mexErrMsgTxt("spectrumOf: matrix must be real double.");
@@ -38,6 +40,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
     if (!upper_triangle_finite(mxGetPr(A), n))
         mexErrMsgTxt("spectrumOf: matrix must not contain NaN or Inf.");
+    trace.mark("check");
 
     // ---- everything below must fit: V, D (values, row indices, column
     // starts), the eigenvalues' scratch when D is not requested, and the
@@ -61,6 +64,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             need.scratch(lapack_threads::library_bytes(1), 1);  // the library's buffer, if not there yet
         mexapi::requireMemory(need, "MATLAB:fullSpectrum:outOfMemory", "spectrumOf");
     }
+    trace.mark("guard");
 
     // ---- outputs; the eigenvalues go straight into D, or into scratch when
     // D was not requested (the host may provide a single output slot)
@@ -71,17 +75,21 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         D = mxCreateSparse(n, n, n, mxREAL);
         plhs[OUT_D] = D;
     }
+    trace.mark("outputs");
 
     // ---- decompose; the solver refuses order 0, whose outputs are already complete
     if (n > 0) {
         double* w = mexapi::eigenvalueStore(D, n);
         double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
         lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(liwork, sizeof(lapack_int)));
+        trace.mark("scratch");
         // Pages the host has not touched yet (its zero-fill may have).
         spectrum::prefer_huge_pages(mxGetPr(V), n * n * sizeof(double));
         spectrum::prefer_huge_pages(work, static_cast<std::size_t>(lwork) * sizeof(double));
         std::memcpy(mxGetPr(V), mxGetPr(A), n * n * sizeof(double));
+        trace.mark("copy");
         spectrum::sym_eigen_all(order, jobz, mxGetPr(V), w, work, lwork, iwork, liwork);
+        trace.mark("solve");
         mxFree(iwork);
         mxFree(work);
         mexapi::releaseEigenvalues(D, w);
@@ -94,4 +102,5 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         for (std::uint64_t i = 0; i < n; ++i) ir[i] = i;
         for (std::uint64_t j = 0; j <= n; ++j) jc[j] = j;
     }
+    trace.done("finish");
 }

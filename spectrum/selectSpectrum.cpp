@@ -3,6 +3,7 @@
 // by a value or index interval (options.range), through dsyevx
 // (sym_eigen_select). Z and W keep their full size; m says how much is valid.
 #include "arguments.h"
+#include "call_trace.h"
 #include "finite_input.h"
 #include "huge_pages.h"
 #include "library_buffer.h"
@@ -29,6 +30,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nrhs < 4) mexErrMsgTxt("windowSpectrum: requires 4 input arguments.");
     const mxArray* A = prhs[IN_A];
     const std::uint64_t n = mexapi::cols(A);
+    spectrum::CallTrace trace("selectSpectrum", n);
     if (mexapi::rows(A) != n) mexErrMsgTxt("windowSpectrum: matrix must be square.");
     if (mxIsSparse(A)) mexErrMsgTxt("windowSpectrum: sparse matrix not allowed.");
     if (!mexapi::isRealDouble(A)) mexErrMsgTxt("windowSpectrum: matrix must be real double.");
@@ -70,6 +72,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (!std::isfinite(abstol)) mexErrMsgTxt("windowSpectrum: options.abstol must be finite.");
     if (!upper_triangle_finite(mxGetPr(A), n))
         mexErrMsgTxt("windowSpectrum: matrix must not contain NaN or Inf.");
+    trace.mark("check");
 
     // ---- everything below must fit: Z, W (or its scratch), m, the copy of
     // A the solver destroys, and the three workspaces
@@ -95,6 +98,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                 .scratch(lapack_threads::library_bytes(1), 1);  // the library's buffer, if not there yet
         mexapi::requireMemory(need, "MATLAB:selectSpectrum:outOfMemory", "windowSpectrum");
     }
+    trace.mark("guard");
 
     // ---- outputs; W goes to scratch when it was not requested (the host may
     // provide fewer slots than outputs)
@@ -111,8 +115,10 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         plhs[OUT_M] = M;
     }
 
+    trace.mark("outputs");
+
     // ---- decompose; the solver refuses order 0, whose outputs are already complete
-    if (n == 0) return;
+    if (n == 0) return trace.done("finish");
     double* w = mexapi::eigenvalueStore(W, n);
     double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
     lapack_int* iwork = static_cast<lapack_int*>(
@@ -120,15 +126,19 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     lapack_int* ifail = static_cast<lapack_int*>(
         mxCalloc(spectrum::dsyevx_ifail_length(order), sizeof(lapack_int)));
     double* a = static_cast<double*>(mxCalloc(n * n, sizeof(double)));
+    trace.mark("scratch");
     spectrum::prefer_huge_pages(a, n * n * sizeof(double));
     std::memcpy(a, mxGetPr(A), n * n * sizeof(double));
+    trace.mark("copy");
     lapack_int m = 0;
     spectrum::sym_eigen_select(order, range, vl, vu, il, iu, abstol, a, w, mxGetPr(Z), work, lwork, iwork,
                                ifail, &m);
+    trace.mark("solve");
     mxFree(a);
     mxFree(ifail);
     mxFree(iwork);
     mxFree(work);
     mexapi::releaseEigenvalues(W, w);
     if (M) mxGetPr(M)[0] = static_cast<double>(m);
+    trace.done("finish");
 }
