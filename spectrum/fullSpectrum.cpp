@@ -68,7 +68,15 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     // ---- outputs; the eigenvalues go straight into D, or into scratch when
     // D was not requested (the host may provide a single output slot)
+    // Under Octave, V is made without a zero-fill: the copy of A below writes
+    // every element before anything reads one, and its first touch then
+    // finds the huge pages asked for (Octave zero-fills in its own pass, and
+    // copies the output again when the call returns).
+#if defined(MEXAPI_HOST_OCTAVE)
+    mxArray* V = mxCreateUninitNumericMatrix(n, n, mxDOUBLE_CLASS, mxREAL);
+#else
     mxArray* V = mxCreateDoubleMatrix(n, n, mxREAL);
+#endif
     plhs[OUT_V] = V;
     mxArray* D = nullptr;
     if (nlhs >= 2) {
@@ -80,18 +88,31 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- decompose; the solver refuses order 0, whose outputs are already complete
     if (n > 0) {
         double* w = mexapi::eigenvalueStore(D, n);
-        double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
         lapack_int* iwork = static_cast<lapack_int*>(mxCalloc(liwork, sizeof(lapack_int)));
+        // The real workspace, zero-filled: fresh pages on huge pages where
+        // the system gives them, else the host's scratch. Fresh pages are not
+        // host memory: no host call that can end the call comes between here
+        // and their release.
+        const std::size_t work_bytes = static_cast<std::size_t>(lwork) * sizeof(double);
+        double* work = static_cast<double*>(spectrum::map_fresh(work_bytes));
+        const bool work_fresh = work != nullptr;
+        if (!work_fresh) {
+            work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
+            spectrum::prefer_huge_pages(work, work_bytes);
+        }
         trace.mark("scratch");
-        // Pages the host has not touched yet (its zero-fill may have).
+        // Pages the host has not touched yet (its zero-fill, where it made
+        // one, may have).
         spectrum::prefer_huge_pages(mxGetPr(V), n * n * sizeof(double));
-        spectrum::prefer_huge_pages(work, static_cast<std::size_t>(lwork) * sizeof(double));
         std::memcpy(mxGetPr(V), mxGetPr(A), n * n * sizeof(double));
         trace.mark("copy");
         spectrum::sym_eigen_all(order, jobz, mxGetPr(V), w, work, lwork, iwork, liwork);
         trace.mark("solve");
+        if (work_fresh)
+            spectrum::unmap_fresh(work, work_bytes);
+        else
+            mxFree(work);
         mxFree(iwork);
-        mxFree(work);
         mexapi::releaseEigenvalues(D, w);
     }
 

@@ -102,7 +102,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     // ---- outputs; W goes to scratch when it was not requested (the host may
     // provide fewer slots than outputs)
-    mxArray* Z = mxCreateDoubleMatrix(n, n, mxREAL);
+    mxArray* Z = mexapi::zeroMatrix(n, n);
     plhs[OUT_Z] = Z;
     mxArray* W = nullptr;
     if (nlhs >= 2) {
@@ -125,16 +125,28 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         mxCalloc(spectrum::dsyevx_iwork_length(order), sizeof(lapack_int)));
     lapack_int* ifail = static_cast<lapack_int*>(
         mxCalloc(spectrum::dsyevx_ifail_length(order), sizeof(lapack_int)));
-    double* a = static_cast<double*>(mxCalloc(n * n, sizeof(double)));
+    // The copy of A the solver destroys, zero-filled: fresh pages on huge
+    // pages where the system gives them (the reduction sweeps it once per
+    // column), else the host's scratch. Fresh pages are not host memory: no
+    // host call that can end the call comes between here and their release.
+    const std::size_t a_bytes = n * n * sizeof(double);
+    double* a = static_cast<double*>(spectrum::map_fresh(a_bytes));
+    const bool a_fresh = a != nullptr;
+    if (!a_fresh) {
+        a = static_cast<double*>(mxCalloc(n * n, sizeof(double)));
+        spectrum::prefer_huge_pages(a, a_bytes);
+    }
     trace.mark("scratch");
-    spectrum::prefer_huge_pages(a, n * n * sizeof(double));
-    std::memcpy(a, mxGetPr(A), n * n * sizeof(double));
+    std::memcpy(a, mxGetPr(A), a_bytes);
     trace.mark("copy");
     lapack_int m = 0;
     spectrum::sym_eigen_select(order, range, vl, vu, il, iu, abstol, a, w, mxGetPr(Z), work, lwork, iwork,
                                ifail, &m);
     trace.mark("solve");
-    mxFree(a);
+    if (a_fresh)
+        spectrum::unmap_fresh(a, a_bytes);
+    else
+        mxFree(a);
     mxFree(ifail);
     mxFree(iwork);
     mxFree(work);
