@@ -37,19 +37,22 @@ inline bool wantsVectors(double flag) { return flag >= 1.0 && flag < 2.0; }
 // 2000-by-2000, 71 ms for 4000-by-4000), but takes back an array it made
 // itself as it is; so under Octave the matrix is made by the builtin zeros
 // (through builtin, past any zeros of the user's), whose data the plug-in
-// then writes through mxGetPr like any output's. Anything but the array
-// asked for falls back to mxCreateDoubleMatrix. Every other host:
-// mxCreateDoubleMatrix. Like it, it can end the call (out of memory).
+// then writes through mxGetPr like any output's. An error there (caught:
+// out of memory, or a `builtin` of the user's on the path that fails) or
+// anything but the array asked for falls back to mxCreateDoubleMatrix.
+// Every other host: mxCreateDoubleMatrix. Like it, it can end the call (out
+// of memory).
 inline mxArray* zeroMatrix(std::uint64_t m, std::uint64_t n) {
 #if defined(MEXAPI_HOST_OCTAVE)
     mxArray* in[3] = {mxCreateString("zeros"), mxCreateDoubleScalar(static_cast<double>(m)),
                       mxCreateDoubleScalar(static_cast<double>(n))};
     mxArray* out[1] = {nullptr};
-    const int failed = mexCallMATLAB(1, out, 3, in, "builtin");
+    mxArray* error = mexCallMATLABWithTrap(1, out, 3, in, "builtin");
     for (mxArray* a : in) mxDestroyArray(a);
-    if (failed == 0 && out[0] && isFullRealDouble(out[0]) && rows(out[0]) == m && cols(out[0]) == n &&
+    if (!error && out[0] && isFullRealDouble(out[0]) && rows(out[0]) == m && cols(out[0]) == n &&
         (numel(out[0]) == 0 || mxGetPr(out[0])))
         return out[0];
+    if (error) mxDestroyArray(error);
     if (out[0]) mxDestroyArray(out[0]);
 #endif
     return mxCreateDoubleMatrix(m, n, mxREAL);
