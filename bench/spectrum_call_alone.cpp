@@ -4,6 +4,7 @@
 // with the plug-in's arguments, on a matrix read from a file:
 //
 //   spectrum_call_alone <file> <low|value|full> [reps]
+//   spectrum_call_alone          (make bench: each case once on a random matrix of order 1000)
 //
 // <file> holds n*n doubles (a symmetric matrix, so either order); low: the
 // 10 smallest by index; value: about 1 % of the spectrum around 0 by value;
@@ -15,6 +16,7 @@
 // Prints one line a repetition:
 //   alone: scratch=<s> copy=<s> solve=<s> m=<found> huge_mb=<MB on huge pages before the solve>
 #include "huge_pages.h"
+#include "random_blocks.h"
 #include "sym_eigen.h"
 
 #include <cmath>
@@ -80,32 +82,7 @@ struct Fresh {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: spectrum_call_alone <file> <low|value|full> [reps]\n");
-        return 2;
-    }
-    const std::string what = argv[2];
-    const int reps = argc > 3 ? std::atoi(argv[3]) : 1;
-    std::FILE* f = std::fopen(argv[1], "rb");
-    if (!f) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    std::fseek(f, 0, SEEK_END);
-    const long bytes = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    const auto n = static_cast<lapack_int>(std::llround(std::sqrt(static_cast<double>(bytes) / 8)));
-    if (n < 1 || static_cast<long>(n * n * 8) != bytes) {
-        std::fprintf(stderr, "%s: %ld bytes are not n*n doubles\n", argv[1], bytes);
-        return 1;
-    }
-    std::vector<double> input(static_cast<std::size_t>(n) * n);
-    if (std::fread(input.data(), 8, input.size(), f) != input.size()) {
-        std::fprintf(stderr, "%s: short read\n", argv[1]);
-        return 1;
-    }
-    std::fclose(f);
+int run(const std::vector<double>& input, lapack_int n, const std::string& what, int reps) {
     const std::size_t nn = static_cast<std::size_t>(n) * n;
 
     char range = 'I';
@@ -116,7 +93,7 @@ int main(int argc, char** argv) {
         vu = 0.01 * 3.14159265358979 / 4 * 2 * std::sqrt(n / 3.0);
         vl = -vu;
     } else if (what != "low" && what != "full") {
-        std::fprintf(stderr, "unknown case %s\n", what.c_str());
+        std::fprintf(stderr, "spectrum_call_alone: unknown case %s (low, value or full)\n", what.c_str());
         return 2;
     }
     // The kernels start the threads their rule chooses, as in the plug-in
@@ -160,4 +137,43 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 1) {
+        const lapack_int n = 1000;
+        const std::vector<double> input = randomBlocks(static_cast<std::size_t>(n), 1, 36);
+        for (const char* what : {"low", "value", "full"}) {
+            std::printf("%s, n = %lld, a random matrix\n", what, static_cast<long long>(n));
+            if (run(input, n, what, 1) != 0) return 1;
+        }
+        return 0;
+    }
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: spectrum_call_alone [<file> <low|value|full> [reps]]\n");
+        return 2;
+    }
+    const std::string what = argv[2];
+    const int reps = argc > 3 ? std::atoi(argv[3]) : 1;
+    std::FILE* f = std::fopen(argv[1], "rb");
+    if (!f) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    std::fseek(f, 0, SEEK_END);
+    const long bytes = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    const auto n = static_cast<lapack_int>(std::llround(std::sqrt(static_cast<double>(bytes) / 8)));
+    if (n < 1 || static_cast<long>(n * n * 8) != bytes) {
+        std::fprintf(stderr, "%s: %ld bytes are not n*n doubles\n", argv[1], bytes);
+        return 1;
+    }
+    std::vector<double> input(static_cast<std::size_t>(n) * n);
+    if (std::fread(input.data(), 8, input.size(), f) != input.size()) {
+        std::fprintf(stderr, "%s: short read\n", argv[1]);
+        std::fclose(f);
+        return 1;
+    }
+    std::fclose(f);
+    return run(input, n, what, reps);
 }
