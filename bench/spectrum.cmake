@@ -27,3 +27,9 @@ target_link_libraries(release_lapack_bench PRIVATE mx mex)
 target_include_directories(release_lapack_bench PRIVATE ${MEXAPI_DIR} ${MEXAPI_DIR}/testing)
 target_compile_definitions(release_lapack_bench PRIVATE STANDIN_PLUGIN_DIR="${MEX_DIR}")
 add_dependencies(release_lapack_bench fullSpectrum_mex)
+
+# selectSpectrum's dsyevx and fullSpectrum's dsyevd alone, in the plug-ins'
+# library, on a matrix from a file: the "alone" side of
+# bench/spectrum_call_profile.
+add_executable(spectrum_call_alone ${CMAKE_CURRENT_SOURCE_DIR}/spectrum_call_alone.cpp)
+target_link_libraries(spectrum_call_alone PRIVATE spectrum_kernels)

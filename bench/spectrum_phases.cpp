@@ -13,6 +13,7 @@
 #include "huge_pages.h"
 #include "random_blocks.h"
 #include "sym_eigen.h"
+#include "threads/lapack_threads.h"
 
 #include <cmath>
 #include <cstdio>
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
     const lapack_int n = argc > 1 ? std::atol(argv[1]) : 2000;
     const std::string what = argc > 2 ? argv[2] : "top";
     const std::vector<double> input = randomBlocks(static_cast<std::size_t>(n), 1, 8);
+    // One thread for every call below: outside a Scope the thread runtime
+    // hands the library the most members a team can have (what it reads at
+    // load), and the phases' BLAS calls would each start that many.
+    lapack_threads::Scope one(1, n);
     char range = 'I';
     lapack_int il = n - n / 10 + 1, iu = n;
     double vl = 0, vu = 0;

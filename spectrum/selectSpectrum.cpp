@@ -3,6 +3,7 @@
 // by a value or index interval (options.range), through dsyevx
 // (sym_eigen_select). Z and W keep their full size; m says how much is valid.
 #include "arguments.h"
+#include "call_trace.h"
 #include "finite_input.h"
 #include "huge_pages.h"
 #include "library_buffer.h"
@@ -20,6 +21,18 @@ namespace {
 enum { IN_A, IN_LOWER, IN_UPPER, IN_OPTIONS };
 enum { OUT_Z, OUT_W, OUT_M };
 
+// Fresh zero-filled pages for the scratch the solver sweeps (huge_pages.h),
+// or nullptr for the host's. The stand-in host gives only its own: its tests
+// compare every byte a call takes from it with what the memory guard counts.
+void* fresh_scratch(std::size_t bytes) {
+#if defined(MEXAPI_HOST_STANDIN)
+    (void)bytes;
+    return nullptr;
+#else
+    return spectrum::map_fresh(bytes);
+#endif
+}
+
 }  // namespace
 
 void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -29,6 +42,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nrhs < 4) mexErrMsgTxt("windowSpectrum: requires 4 input arguments.");
     const mxArray* A = prhs[IN_A];
     const std::uint64_t n = mexapi::cols(A);
+    spectrum::CallTrace trace("selectSpectrum", n);
     if (mexapi::rows(A) != n) mexErrMsgTxt("windowSpectrum: matrix must be square.");
     if (mxIsSparse(A)) mexErrMsgTxt("windowSpectrum: sparse matrix not allowed.");
     if (!mexapi::isRealDouble(A)) mexErrMsgTxt("windowSpectrum: matrix must be real double.");
@@ -70,6 +84,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (!std::isfinite(abstol)) mexErrMsgTxt("windowSpectrum: options.abstol must be finite.");
     if (!upper_triangle_finite(mxGetPr(A), n))
         mexErrMsgTxt("windowSpectrum: matrix must not contain NaN or Inf.");
+    trace.mark("check");
 
     // ---- everything below must fit: Z, W (or its scratch), m, the copy of
     // A the solver destroys, and the three workspaces
@@ -95,10 +110,11 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                 .scratch(lapack_threads::library_bytes(1), 1);  // the library's buffer, if not there yet
         mexapi::requireMemory(need, "MATLAB:selectSpectrum:outOfMemory", "windowSpectrum");
     }
+    trace.mark("guard");
 
     // ---- outputs; W goes to scratch when it was not requested (the host may
     // provide fewer slots than outputs)
-    mxArray* Z = mxCreateDoubleMatrix(n, n, mxREAL);
+    mxArray* Z = mexapi::zeroMatrix(n, n);
     plhs[OUT_Z] = Z;
     mxArray* W = nullptr;
     if (nlhs >= 2) {
@@ -111,24 +127,42 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         plhs[OUT_M] = M;
     }
 
+    trace.mark("outputs");
+
     // ---- decompose; the solver refuses order 0, whose outputs are already complete
-    if (n == 0) return;
+    if (n == 0) return trace.done("finish");
     double* w = mexapi::eigenvalueStore(W, n);
     double* work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));
     lapack_int* iwork = static_cast<lapack_int*>(
         mxCalloc(spectrum::dsyevx_iwork_length(order), sizeof(lapack_int)));
     lapack_int* ifail = static_cast<lapack_int*>(
         mxCalloc(spectrum::dsyevx_ifail_length(order), sizeof(lapack_int)));
-    double* a = static_cast<double*>(mxCalloc(n * n, sizeof(double)));
-    spectrum::prefer_huge_pages(a, n * n * sizeof(double));
-    std::memcpy(a, mxGetPr(A), n * n * sizeof(double));
+    // The copy of A the solver destroys, zero-filled: fresh pages on huge
+    // pages where the system gives them (the reduction sweeps it once per
+    // column), else the host's scratch. Fresh pages are not host memory: no
+    // host call that can end the call comes between here and their release.
+    const std::size_t a_bytes = n * n * sizeof(double);
+    double* a = static_cast<double*>(fresh_scratch(a_bytes));
+    const bool a_fresh = a != nullptr;
+    if (!a_fresh) {
+        a = static_cast<double*>(mxCalloc(n * n, sizeof(double)));
+        spectrum::prefer_huge_pages(a, a_bytes);
+    }
+    trace.mark("scratch");
+    std::memcpy(a, mxGetPr(A), a_bytes);
+    trace.mark("copy");
     lapack_int m = 0;
     spectrum::sym_eigen_select(order, range, vl, vu, il, iu, abstol, a, w, mxGetPr(Z), work, lwork, iwork,
                                ifail, &m);
-    mxFree(a);
+    trace.mark("solve");
+    if (a_fresh)
+        spectrum::unmap_fresh(a, a_bytes);
+    else
+        mxFree(a);
     mxFree(ifail);
     mxFree(iwork);
     mxFree(work);
     mexapi::releaseEigenvalues(W, w);
     if (M) mxGetPr(M)[0] = static_cast<double>(m);
+    trace.done("finish");
 }

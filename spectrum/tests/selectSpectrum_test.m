@@ -72,3 +72,36 @@ expect_error(@() selectSpectrum(S, 1, 3, opts(3)), msg('upper index must lie bet
 [Z2, W2, m2] = selectSpectrum([2 1; 1 2], [], [], opts(1));
 assert(isequal(size(Z), [2 2]) && isequal(Z, Z2) && isequal(W, W2) && m == 2);
 expect_error(@() selectSpectrum(ones(2, 2, 2), [], [], opts(1)), msg('matrix must be square.'));
+
+% Under Octave, Z is an array Octave makes itself (its builtin zeros), which
+% the plug-in writes into. Two calls' Z are arrays of their own, a zeros of
+% the session afterwards is still zeros, and neither a zeros nor a failing
+% builtin of the user's on the path changes a bit of the outputs (the first
+% is passed by; the second makes the plug-in create Z by itself).
+rand('seed', 5);
+U = triu(rand(40) - 0.5);  A = U + triu(U, 1)';
+[Z1, W1, m1] = selectSpectrum(A, 1, 3, opts(3));
+[Z2, W2, m2] = selectSpectrum(A, 1, 3, opts(3));
+assert(m1 == 3 && isequal(Z1, Z2) && isequal(W1, W2) && all(all(Z1(:, 4:end) == 0)));
+Z1(1, 1) = 7;
+assert(Z2(1, 1) != 7 && all(all(zeros(40) == 0)));
+shadow = tempname();
+mkdir(shadow);
+unwind_protect
+  fid = fopen(fullfile(shadow, 'zeros.m'), 'w');
+  fprintf(fid, 'function z = zeros(varargin)\n  z = ones(varargin{:});\nend\n');
+  fclose(fid);
+  addpath(shadow);
+  [Z3, W3, m3] = selectSpectrum(A, 1, 3, opts(3));
+  assert(isequal(typecast(Z3(:), 'uint64'), typecast(Z2(:), 'uint64')) && isequal(W3, W2) && m3 == 3);
+  fid = fopen(fullfile(shadow, 'builtin.m'), 'w');
+  fprintf(fid, 'function varargout = builtin(varargin)\n  error(''not this one'');\nend\n');
+  fclose(fid);
+  rehash();
+  [Z4, W4, m4] = selectSpectrum(A, 1, 3, opts(3));
+  assert(isequal(typecast(Z4(:), 'uint64'), typecast(Z2(:), 'uint64')) && isequal(W4, W2) && m4 == 3);
+unwind_protect_cleanup
+  rmpath(shadow);
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(shadow, 's');
+end_unwind_protect
