@@ -265,6 +265,39 @@ inline std::int64_t find_row(const std::uint64_t* jc, const std::uint64_t* ir, s
     return k != e && *k == row ? k - ir : -1;
 }
 
+// Column j of a matrix without repeated rows into the compact network, as
+// build_symmetric and build_sparse write it: where j is t, the capacity of
+// the entry (s, t) goes to `direct`; where j is s, nothing (arcs into s);
+// otherwise each inner entry k (row i, neither s, t nor j) goes to
+// inner(k, i), which returns false to stop the column (and write_column
+// returns false), and what goes s -> j -> t is pushed at once into `direct`,
+// term[j] left as the residual from s (> 0) or minus that to t (< 0). On
+// entry term[j] holds the capacity j -> t.
+template <class C, class Capped, class Inner>
+bool write_column(C* term, const std::uint64_t* jc, const std::uint64_t* ir, Capped capped_at,
+                  std::uint64_t su, std::uint64_t tu, std::uint64_t j, std::int64_t& direct, Inner inner) {
+    if (j == su) return true;
+    if (j == tu) {
+        const std::int64_t k = find_row(jc, ir, tu, su);
+        if (k >= 0) direct += capped_at(static_cast<std::uint64_t>(k));
+        return true;
+    }
+    std::int64_t from_s = 0;
+    for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
+        const std::uint64_t i = ir[k];
+        if (i == su) {
+            from_s = capped_at(k);
+            continue;
+        }
+        if (i == tu || i == j) continue;  // out of t; a loop
+        if (!inner(k, i)) return false;
+    }
+    const std::int64_t to_t = term[j];
+    direct += std::min(from_s, to_t);
+    term[j] = static_cast<C>(from_s - to_t);
+    return true;
+}
+
 // The same network as build, from a matrix whose pattern is symmetric
 // between inner vertices (an entry (i, j) for every stored (j, i), i and j
 // neither s nor t) and whose rows ascend strictly, as a segmentation graph's
@@ -279,7 +312,7 @@ template <class C, class Value>
 bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                      Value value, std::int32_t s, std::int32_t t, std::int64_t limit, int threads) {
     const std::uint64_t su = static_cast<std::uint64_t>(s), tu = static_cast<std::uint64_t>(t);
-    auto capped = [limit](double v) { return cut_to(v, limit); };
+    auto capped_at = [limit, value](std::uint64_t k) { return cut_to(value(k), limit); };
     // A look at a few columns first: a network of arcs one way (layered
     // graphs, GENRMF, AK) shows it at once, before any pass over the matrix.
     for (std::uint64_t probe = 0; probe < 64 && probe < n; ++probe) {
@@ -330,7 +363,7 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
     g.terminal.assign(n, 0);
     // The entries of column t, arcs v -> t: to t, for now.
     for (std::uint64_t k = jc[tu]; k < jc[tu + 1]; ++k)
-        if (ir[k] != su && ir[k] != tu) g.terminal[ir[k]] = static_cast<C>(capped(value(k)));
+        if (ir[k] != su && ir[k] != tu) g.terminal[ir[k]] = static_cast<C>(capped_at(k));
     // Index of the arc at entry k of column j, whose row is `row`: its
     // offset in the column less the rows s, t and j stored before it.
     auto position = [&](std::uint64_t j, std::uint64_t k, std::uint64_t row) {
@@ -347,34 +380,20 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
         std::int64_t direct = 0;
         for (std::uint64_t j = from; j < to; ++j) {
             if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
-            if (j == su) continue;  // arcs into s
-            if (j == tu) {
-                const std::int64_t k = find_row(jc, ir, tu, su);
-                if (k >= 0) direct += capped(value(static_cast<std::uint64_t>(k)));
-                continue;
+            const bool written = write_column(
+                term, jc, ir, capped_at, su, tu, j, direct, [&](std::uint64_t k, std::uint64_t i) {
+                    const std::int64_t opposite = find_row(jc, ir, i, j);
+                    if (opposite < 0) return false;
+                    const std::int64_t a = position(j, k, i);
+                    const std::int64_t b = position(i, static_cast<std::uint64_t>(opposite), j);
+                    arcs[a] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
+                               static_cast<C>(capped_at(static_cast<std::uint64_t>(opposite)))};
+                    return true;
+                });
+            if (!written) {
+                lopsided[static_cast<std::size_t>(p)] = 1;
+                return;
             }
-            std::int64_t from_s = 0;
-            for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
-                const std::uint64_t i = ir[k];
-                if (i == su) {
-                    from_s = capped(value(k));
-                    continue;
-                }
-                if (i == tu || i == j) continue;  // out of t; a loop
-                const std::int64_t opposite = find_row(jc, ir, i, j);
-                if (opposite < 0) {
-                    lopsided[static_cast<std::size_t>(p)] = 1;
-                    return;
-                }
-                const std::int64_t a = position(j, k, i);
-                const std::int64_t b = position(i, static_cast<std::uint64_t>(opposite), j);
-                arcs[a] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
-                           static_cast<C>(capped(value(static_cast<std::uint64_t>(opposite))))};
-            }
-            // Push what goes s -> j -> t at once.
-            const std::int64_t to_t = term[j];
-            direct += std::min(from_s, to_t);
-            term[j] = static_cast<C>(from_s - to_t);
         }
         pushed[static_cast<std::size_t>(p)] = direct;
     });
@@ -400,7 +419,7 @@ template <class C, class Value>
 void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                   Value value, std::int32_t s, std::int32_t t, std::int64_t limit) {
     const std::uint64_t su = static_cast<std::uint64_t>(s), tu = static_cast<std::uint64_t>(t);
-    auto capped = [limit](double v) { return cut_to(v, limit); };
+    auto capped_at = [limit, value](std::uint64_t k) { return cut_to(value(k), limit); };
     // Which of rows s, t and j column j holds: bits 1, 2 and 4.
     std::vector<unsigned char> dead(n);
     // Column j's inner entries, then each list's length, then its start.
@@ -443,47 +462,33 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
     C* term = g.terminal.data();
     // The entries of column t, arcs v -> t: to t, for now.
     for (std::uint64_t k = jc[tu]; k < jc[tu + 1]; ++k)
-        if (ir[k] != su && ir[k] != tu) term[ir[k]] = static_cast<C>(capped(value(k)));
+        if (ir[k] != su && ir[k] != tu) term[ir[k]] = static_cast<C>(capped_at(k));
     auto position = [&](std::uint64_t j, std::uint64_t k, std::uint64_t r) {
         const unsigned char d = dead[j];
         const std::int64_t before = ((d & 1) && su < r) + ((d & 2) && tu < r) + ((d & 4) && j < r);
         return first[j] + static_cast<std::int64_t>(k - jc[j]) - before;
     };
     auto* arcs = g.arcs.data();
+    std::int64_t direct = 0;
     for (std::uint64_t j = 0; j < n; ++j) {
         if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
-        if (j == su) continue;  // arcs into s
-        if (j == tu) {
-            const std::int64_t k = find_row(jc, ir, tu, su);
-            if (k >= 0) g.flow += capped(value(static_cast<std::uint64_t>(k)));
-            continue;
-        }
-        std::int64_t from_s = 0;
-        for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
-            const std::uint64_t i = ir[k];
-            if (i == su) {
-                from_s = capped(value(k));
-                continue;
-            }
-            if (i == tu || i == j) continue;  // out of t; a loop
+        write_column(term, jc, ir, capped_at, su, tu, j, direct, [&](std::uint64_t k, std::uint64_t i) {
             const std::int64_t a = position(j, k, i);
             const std::int64_t opposite = find_row(jc, ir, i, j);
             if (opposite >= 0) {
                 const std::int64_t b = position(i, static_cast<std::uint64_t>(opposite), j);
                 arcs[a] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
-                           static_cast<C>(capped(value(static_cast<std::uint64_t>(opposite))))};
+                           static_cast<C>(capped_at(static_cast<std::uint64_t>(opposite)))};
             } else {
                 const std::int32_t b = row[i]++;
                 arcs[a] = {static_cast<std::int32_t>(i), b, 0};
                 arcs[b] = {static_cast<std::int32_t>(j), static_cast<std::int32_t>(a),
-                           static_cast<C>(capped(value(k)))};
+                           static_cast<C>(capped_at(k))};
             }
-        }
-        // Push what goes s -> j -> t at once.
-        const std::int64_t to_t = term[j];
-        g.flow += std::min(from_s, to_t);
-        term[j] = static_cast<C>(from_s - to_t);
+            return true;
+        });
     }
+    g.flow += direct;
 }
 
 // The compact network of the matrix after its census: the symmetric

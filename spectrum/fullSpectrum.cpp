@@ -19,18 +19,6 @@ namespace {
 enum { IN_A, IN_FLAG };
 enum { OUT_V, OUT_D };
 
-// Fresh zero-filled pages for the scratch the solver sweeps (huge_pages.h),
-// or nullptr for the host's. The stand-in host gives only its own: its tests
-// compare every byte a call takes from it with what the memory guard counts.
-void* fresh_scratch(std::size_t bytes) {
-#if defined(MEXAPI_HOST_STANDIN)
-    (void)bytes;
-    return nullptr;
-#else
-    return spectrum::map_fresh(bytes);
-#endif
-}
-
 }  // namespace
 
 void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -106,7 +94,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         // host memory: no host call that can end the call comes between here
         // and their release.
         const std::size_t work_bytes = static_cast<std::size_t>(lwork) * sizeof(double);
-        double* work = static_cast<double*>(fresh_scratch(work_bytes));
+        double* work = static_cast<double*>(spectrum::fresh_scratch(work_bytes));
         const bool work_fresh = work != nullptr;
         if (!work_fresh) {
             work = static_cast<double*>(mxCalloc(lwork, sizeof(double)));

@@ -72,6 +72,18 @@ inline void unmap_fresh(void* p, std::size_t bytes) {
 #endif
 }
 
+// A gateway's scratch on fresh pages (map_fresh), or nullptr for the host's:
+// the stand-in host gives only its own, since its tests compare every byte
+// a call takes from it with what the memory guard counts.
+inline void* fresh_scratch(std::size_t bytes) {
+#if defined(MEXAPI_HOST_STANDIN)
+    (void)bytes;
+    return nullptr;
+#else
+    return map_fresh(bytes);
+#endif
+}
+
 }  // namespace spectrum
 
 #endif

@@ -21,18 +21,6 @@ namespace {
 enum { IN_A, IN_LOWER, IN_UPPER, IN_OPTIONS };
 enum { OUT_Z, OUT_W, OUT_M };
 
-// Fresh zero-filled pages for the scratch the solver sweeps (huge_pages.h),
-// or nullptr for the host's. The stand-in host gives only its own: its tests
-// compare every byte a call takes from it with what the memory guard counts.
-void* fresh_scratch(std::size_t bytes) {
-#if defined(MEXAPI_HOST_STANDIN)
-    (void)bytes;
-    return nullptr;
-#else
-    return spectrum::map_fresh(bytes);
-#endif
-}
-
 }  // namespace
 
 void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -142,7 +130,7 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // column), else the host's scratch. Fresh pages are not host memory: no
     // host call that can end the call comes between here and their release.
     const std::size_t a_bytes = n * n * sizeof(double);
-    double* a = static_cast<double*>(fresh_scratch(a_bytes));
+    double* a = static_cast<double*>(spectrum::fresh_scratch(a_bytes));
     const bool a_fresh = a != nullptr;
     if (!a_fresh) {
         a = static_cast<double*>(mxCalloc(n * n, sizeof(double)));
