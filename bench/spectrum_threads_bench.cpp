@@ -156,7 +156,8 @@ pid_t start_bursty(int lanes, unsigned seconds) {
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        execl("/bin/bash", "bash", script.c_str(), "-p", p.c_str(), "-s", s.c_str(), static_cast<char*>(nullptr));
+        execl("/bin/bash", "bash", script.c_str(), "-p", p.c_str(), "-s", s.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;

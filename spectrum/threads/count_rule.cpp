@@ -156,8 +156,8 @@ struct FollowLoad {
     int lag_cap = kMaxTeam;  // the count the lag leaves
     clock::duration hold{};  // how long a lowered lag_cap stays
     clock::time_point held_until, raised_at;
-    int fewest = 0, most = 0;  // the counts set, for the trace
-    int lowered = 0;           // times the lag lowered the count, for the trace
+    int fewest = 0, most = 0;   // the counts set, for the trace
+    int lowered = 0;            // times the lag lowered the count, for the trace
     long asks = 0, looked = 0;  // the library's asks and the looks they made, for the trace
 };
 FollowLoad g_follow;                   // used by the Scope's thread only
@@ -225,7 +225,9 @@ void stop_following() {
     // Every call that follows says so: a library that stops asking for its
     // count shows as a call with no asks.
     if (tl_follows && std::getenv("MEXTOOLBOX_LAPACK_TRACE"))
-        std::fprintf(stderr, "lapack threads: followed the load, %d to %d (%ld asks, %ld looks, %d lowered for lagging members)\n",
+        std::fprintf(stderr,
+                     "lapack threads: followed the load, %d to %d (%ld asks, %ld looks, %d lowered for "
+                     "lagging members)\n",
                      g_follow.fewest, g_follow.most, g_follow.asks, g_follow.looked, g_follow.lowered);
     tl_follows = false;
 }
