@@ -104,7 +104,7 @@ function [times, line] = row(octave, setting, code, prefix, base)
   % library asks (at the start of its calls): a call whose library never
   % asked kept its count whatever the load (OpenBLAS 0.3.34 stops asking for
   % good once a count is set as the user's own).
-  asks = str2double([regexp(out, 'lapack threads: followed the load, \d+ to \d+ \((\d+) asks', 'tokens'){:}]);
+  asks = cellfun(@(c) str2double(c{1}), regexp(out, 'lapack threads: followed the load, \d+ to \d+ \((\d+) asks', 'tokens'));
   teams = numel(regexp(out, 'lapack threads: \d+ asked, ([2-9]|\d\d+) run', 'tokens'));
   assert(numel(asks) == teams && all(asks > 0), ...
          'under "%s" %d calls ran a team, %d followed the load, %d of them with the library asking for its count:\n%s', ...
