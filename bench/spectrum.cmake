@@ -7,11 +7,14 @@ mex_benchmark(spectrum_bench
   PLUGINS fullSpectrum blockSpectrum)
 
 # The thread-count rule: own choice against forced counts, idle and under a
-# background load that the program starts and stops (a few minutes).
+# background load that the program starts and stops (a few minutes): busy
+# loops, or scripts/bursty-load (mode bursty).
 mex_benchmark(spectrum_threads_bench
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/spectrum_threads_bench.cpp
   LIBRARIES spectrum_kernels
   PLUGINS fullSpectrum selectSpectrum blockSpectrum)
+# Its bursty mode runs scripts/bursty-load from the source tree.
+target_compile_definitions(spectrum_threads_bench PRIVATE MEXTOOLBOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 # selectSpectrum's phases (dsytrd, dstebz, dstein, dormtr) with the old and
 # the new workspace, on 4 KB and huge pages; bench/spectrum_phases.py times

@@ -3,7 +3,11 @@
 // (MEXTOOLBOX_LAPACK_THREADS) to 1, 2, 4, 8 and every core of the affinity
 // mask, first on the machine as it is ("idle": other work on a shared machine
 // is not stopped) and then under a background load of one busy process per
-// core, which this program starts, bounds with alarm() and kills.
+// core, which this program starts, bounds with alarm() and kills; or
+// ("bursty") under scripts/bursty-load, four lanes per core of the affinity
+// mask, short processes coming and going as in a parallel build, where the
+// forced counts follow the load as a user's do (elsewhere they are kept as
+// they are, MEXTOOLBOX_LAPACK_FOLLOW=0, to show what the rule avoids).
 // Configurations alternate within each repetition and the best time of each
 // is kept, so the ratios compare figures taken side by side:
 //   idle:  own / best forced        (target: at most 1.1)
@@ -11,7 +15,7 @@
 //   blocks idle: forced 1 / own     (target: at least 4 for 3x3 and 30x30)
 // blockSpectrum's outputs of every configuration are compared bit for bit
 // with the one-thread run ("bits" column).
-//   spectrum_threads_bench [idle|load|both] [quick|blocks|select|all|peers|case:<name>]
+//   spectrum_threads_bench [idle|load|both|bursty] [quick|blocks|select|all|peers|case:<name>]
 // quick (the default, a few minutes) leaves out n = 2000 and 4000, blocks
 // runs blockSpectrum only, select selectSpectrum only, all runs every case (about a quarter of an hour).
 // peers runs the cases of bench/spectrum_peers (the calls numpy and scipy
@@ -144,6 +148,21 @@ std::vector<pid_t> start_load(int cores, unsigned seconds) {
     return pids;
 }
 
+// scripts/bursty-load on the cores this process may use, `lanes` lanes,
+// ending itself after `seconds`; stopped by its pid (it stops its lanes).
+pid_t start_bursty(int lanes, unsigned seconds) {
+    const std::string script = std::string(MEXTOOLBOX_SOURCE_DIR) + "/scripts/bursty-load";
+    const std::string p = std::to_string(lanes), s = std::to_string(seconds);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        execl("/bin/bash", "bash", script.c_str(), "-p", p.c_str(), "-s", s.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 void stop_load(std::vector<pid_t>& pids) {
     for (pid_t p : pids) kill(p, SIGKILL);
     for (pid_t p : pids) waitpid(p, nullptr, 0);
@@ -158,13 +177,18 @@ double thread_cpu_seconds() {
 
 // A forced count, kept as it is whatever the load (the count is what is
 // measured); 0: the rule's own choice, which follows the load.
+// Under the bursty load the forced counts follow the load (g_forced_follow).
+bool g_forced_follow = false;
 void force(int threads) {
     if (threads == 0) {
         unsetenv("MEXTOOLBOX_LAPACK_THREADS");
         unsetenv("MEXTOOLBOX_LAPACK_FOLLOW");
     } else {
         setenv("MEXTOOLBOX_LAPACK_THREADS", std::to_string(threads).c_str(), 1);
-        setenv("MEXTOOLBOX_LAPACK_FOLLOW", "0", 1);
+        if (g_forced_follow)
+            unsetenv("MEXTOOLBOX_LAPACK_FOLLOW");
+        else
+            setenv("MEXTOOLBOX_LAPACK_FOLLOW", "0", 1);
     }
 }
 
@@ -287,6 +311,16 @@ int main(int argc, char** argv) {
         usleep(200000);
         run("full background load (one busy process per core)", which);
         stop_load(load);
+    }
+    if (mode == "bursty") {
+        const int cores = lapack_threads::sample(false).cores;
+        const pid_t load = start_bursty(4 * cores, 3600);
+        usleep(500000);
+        g_forced_follow = true;
+        run("bursty load (scripts/bursty-load, four lanes per core; forced counts follow the load)", which);
+        // TERM: the script stops its lanes by their pids before it ends.
+        kill(load, SIGTERM);
+        waitpid(load, nullptr, 0);
     }
     return 0;
 }

@@ -39,7 +39,12 @@ void dsyevx_(const char* jobz, const char* range, const char* uplo, const lapack
 
 #if defined(SPECTRUM_OPENBLAS)
 // The library's thread count (threads/team.cpp sets it around each call).
-void openblas_set_num_threads(int);
+// goto_set_num_threads, not openblas_set_num_threads: both are declared in
+// the library's cblas.h and set the same count, but from 0.3.34 on the
+// latter also marks the count as the user's own, after which the library no
+// longer asks omp_get_max_threads at each call, for the life of the process:
+// the count a Scope hands out while it follows the load would never reach it.
+void goto_set_num_threads(int);
 #endif
 
 }  // extern "C"

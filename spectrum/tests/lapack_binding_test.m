@@ -3,7 +3,7 @@
 % Correct results alone cannot show it (below 2^31 a 64-bit integer read as
 % 32 bits often gives the same value), so this test looks at the bindings:
 %   1. statically: no plug-in imports a LAPACK or BLAS routine, the
-%      library's thread-count calls (openblas_set_num_threads, ...) or an
+%      library's thread-count calls (goto_set_num_threads, ...) or an
 %      OpenMP entry point (its parallel regions run on the plug-in's own
 %      threads), or depends on a LAPACK, BLAS or OpenMP library;
 %   2. at run time: a child octave-cli, with LD_DEBUG=bindings, runs all

@@ -100,6 +100,15 @@ function [times, line] = row(octave, setting, code, prefix, base)
     assert(~isempty(run) && max(run) <= procs, ...
            'under "%s" a call ran %d threads on %d processors:\n%s', setting, max([run 0]), procs, out);
   end
+  % A team that follows the load hands its count to the library when the
+  % library asks (at the start of its calls): a call whose library never
+  % asked kept its count whatever the load (OpenBLAS 0.3.34 stops asking for
+  % good once a count is set as the user's own).
+  asks = cellfun(@(c) str2double(c{1}), regexp(out, 'lapack threads: followed the load, \d+ to \d+ \((\d+) asks', 'tokens'));
+  teams = numel(regexp(out, 'lapack threads: \d+ asked, ([2-9]|\d\d+) run', 'tokens'));
+  assert(numel(asks) == teams && all(asks > 0), ...
+         'under "%s" %d calls ran a team, %d followed the load, %d of them with the library asking for its count:\n%s', ...
+         setting, teams, numel(asks), sum(asks > 0), out);
   rep = regexp(out, 'repeats (\S+)', 'tokens', 'once');
   assert(~isempty(rep) && str2double(rep{1}) < 1e-12, 'under "%s" the repeated calls: %s', setting, out);
   line = sprintf('%-52s full %.2f  select %.2f  block %.2f  (%.1f s in all)', setting, times, wall);

@@ -156,8 +156,9 @@ struct FollowLoad {
     int lag_cap = kMaxTeam;  // the count the lag leaves
     clock::duration hold{};  // how long a lowered lag_cap stays
     clock::time_point held_until, raised_at;
-    int fewest = 0, most = 0;  // the counts set, for the trace
-    int lowered = 0;           // times the lag lowered the count, for the trace
+    int fewest = 0, most = 0;   // the counts set, for the trace
+    int lowered = 0;            // times the lag lowered the count, for the trace
+    long asks = 0, looked = 0;  // the library's asks and the looks they made, for the trace
 };
 FollowLoad g_follow;                   // used by the Scope's thread only
 thread_local bool tl_follows = false;  // this thread's Scope follows the load
@@ -168,9 +169,11 @@ thread_local int tl_last_region = 0;   // members of the last region without a c
 
 void follow_load() {
     FollowLoad& f = g_follow;
+    ++f.asks;
     const auto now = std::chrono::steady_clock::now();
     if (now - f.last < std::chrono::milliseconds(2)) return;
     f.last = now;
+    ++f.looked;
     using std::chrono::milliseconds;
     const Lag lag{f.window.own + f.previous.own, f.window.wait + f.previous.wait};
     const bool lagging = f.window.wait > 2 * f.window.own && f.window.wait > milliseconds(2);
@@ -219,9 +222,13 @@ void start_following(int threads) {
 }
 
 void stop_following() {
-    if (tl_follows && g_follow.fewest != g_follow.most && std::getenv("MEXTOOLBOX_LAPACK_TRACE"))
-        std::fprintf(stderr, "lapack threads: followed the load, %d to %d (%d lowered for lagging members)\n",
-                     g_follow.fewest, g_follow.most, g_follow.lowered);
+    // Every call that follows says so: a library that stops asking for its
+    // count shows as a call with no asks.
+    if (tl_follows && std::getenv("MEXTOOLBOX_LAPACK_TRACE"))
+        std::fprintf(stderr,
+                     "lapack threads: followed the load, %d to %d (%ld asks, %ld looks, %d lowered for "
+                     "lagging members)\n",
+                     g_follow.fewest, g_follow.most, g_follow.asks, g_follow.looked, g_follow.lowered);
     tl_follows = false;
 }
 

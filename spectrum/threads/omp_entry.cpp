@@ -46,9 +46,12 @@
 // every item needs a member of its own. Hence the nthreads value starts at
 // the most members a team can have (what the library reads at load), a Scope
 // sets it to the size of the team it started, and the library is told the
-// same count (openblas_set_num_threads, which 0.3.21 forwards to
+// same count (goto_set_num_threads, which 0.3.21 forwards to
 // omp_set_num_threads and later releases do not): its regions never ask for
 // more members than there are, whichever way a release passes the count.
+// Not openblas_set_num_threads: from 0.3.34 on it also makes the count the
+// user's own, and the library then stops asking omp_get_max_threads for the
+// life of the process, so that no count handed out later reaches it.
 #include "omp_entry.h"
 
 #if defined(SPECTRUM_OPENBLAS)

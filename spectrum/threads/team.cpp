@@ -146,7 +146,7 @@ Scope::Scope(int threads, lapack_int order, bool follow_load) {
     // The team first, then the library is told the count the team got, by
     // both ways a release may read it.
     omp_set_num_threads(threads);
-    openblas_set_num_threads(threads);
+    goto_set_num_threads(threads);
     const char* follow = std::getenv("MEXTOOLBOX_LAPACK_FOLLOW");
     if (follow_load && threads > 1 && !(follow && std::strcmp(follow, "0") == 0)) start_following(threads);
     // Now mapped: the buffers of the threads beyond the load's, and from
@@ -159,7 +159,7 @@ Scope::Scope(int threads, lapack_int order, bool follow_load) {
 Scope::~Scope() {
     stop_following();
     omp_set_num_threads(1);
-    openblas_set_num_threads(1);
+    goto_set_num_threads(1);
     if (threads_ > 1) {
         std::lock_guard<std::mutex> master(g_team.master());
         g_team.stop();

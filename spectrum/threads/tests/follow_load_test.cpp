@@ -68,6 +68,34 @@ TEST(TeamRuntime, AFollowingTeamHandsOutFewerThreadsUnderLoadAndEveryJobKeepsAMe
     lapack_threads::read_run_queue_with(nullptr);
 }
 
+// From OpenBLAS 0.3.34 on, a count told by openblas_set_num_threads is the
+// user's own: the library splits every later call by it and no longer asks
+// omp_get_max_threads, for the life of the process. A Scope that told its
+// team's size that way would fix the count for every call after it, and
+// nothing handed out while following the load would reach the library
+// (forced teams of 4 then took 5 to 11 s for 0.3 to 0.45 s of work under a
+// bursty load). So the count the library splits by is the one followed.
+TEST(TeamRuntime, AFollowingTeamsCountReachesALibraryThatKeepsAnExplicitCount) {
+    lapack_threads::read_run_queue_with(test_queue);
+    const std::chrono::milliseconds timeout(kThreadSanitizer ? 10000 : 5000);
+    g_explicit = false;
+    for (int call = 0; call < 3; ++call) {
+        g_queue = 1;
+        lapack_threads::Scope scope(4, 100, /*follow_load=*/true);
+        ASSERT_EQ(scope.threads(), 4);
+        EXPECT_FALSE(g_explicit) << "call " << call << ": the Scope told the library its count as the user's own";
+        g_queue = kLoaded;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        int items = 0;
+        EXPECT_EQ(asking_library_call(Release::keeps_count_opens_without, timeout, [] {}, &items), "");
+        EXPECT_EQ(items, 1) << "call " << call << ": the library split by a count that did not follow the load";
+    }
+    g_explicit = false;
+    g_told = 1;
+    g_queue = 1;
+    lapack_threads::read_run_queue_with(nullptr);
+}
+
 // Members the scheduler does not run (steal time, a CPU quota) do not show
 // in the run queue; the regions' wait for them does. Here every member but
 // the caller sleeps 5 ms in each region.

@@ -9,15 +9,22 @@ namespace library_emulation {
 
 int g_told = 1;
 bool g_forwards = false;
+bool g_explicit = false;
 std::atomic<int> g_queue{1};
 
 int test_queue() { return g_queue.load(); }
 
 }  // namespace library_emulation
 
-extern "C" void openblas_set_num_threads(int n) {
+extern "C" void goto_set_num_threads(int n) {
     library_emulation::g_told = n;
     if (library_emulation::g_forwards) omp_set_num_threads(n);
+}
+
+// As 0.3.34's: the same count, now the user's own for good.
+extern "C" void openblas_set_num_threads(int n) {
+    library_emulation::g_explicit = true;
+    goto_set_num_threads(n);
 }
 
 namespace library_emulation {
@@ -92,12 +99,13 @@ std::string library_call(Release release, std::chrono::milliseconds timeout) {
 }
 
 std::string asking_library_call(Release release, std::chrono::milliseconds timeout,
-                                const std::function<void()>& between) {
+                                const std::function<void()>& between, int* items) {
     Jobs j;
     j.timeout = timeout;
-    j.items = std::min(omp_get_max_threads(), std::max(g_told, 1));
+    j.items = g_explicit ? std::max(g_told, 1) : std::min(omp_get_max_threads(), std::max(g_told, 1));
     if (release == Release::forwards_counts_by_nthreads) omp_set_num_threads(j.items);
     between();
+    if (items) *items = j.items;
     return run_jobs(j, release);
 }
 

@@ -1,7 +1,7 @@
 // The library this folder's runtime tests stand in for: the OpenMP entry
 // points as a conforming OpenMP program (and the library) calls them, the
-// two ways a release takes the count it is told (openblas_set_num_threads,
-// defined by library_emulation.cpp), its level-3 calls (items that wait for
+// two ways a release takes the count it is told (goto_set_num_threads and
+// openblas_set_num_threads, defined by library_emulation.cpp), its level-3 calls (items that wait for
 // one another at a barrier with a timeout, so a wrong count fails instead of
 // hanging), and a run queue the tests set. Used by the runtime's program
 // (team_test, omp_entry_test, follow_load_test, library_memory_test), built
@@ -28,6 +28,7 @@ void omp_destroy_lock(void*);
 void omp_set_lock(void*);
 void omp_unset_lock(void*);
 int omp_test_lock(void*);
+void goto_set_num_threads(int);
 void openblas_set_num_threads(int);
 }
 
@@ -47,8 +48,13 @@ constexpr bool kThreadSanitizer = false;
 
 // The count the library was last told, and whether it forwards it to
 // omp_set_num_threads (OpenBLAS 0.3.21 does, 0.3.29 and later do not).
+// g_explicit: the count was told by openblas_set_num_threads, which from
+// 0.3.34 on makes it the user's own: the library then splits every call by
+// it and no longer asks omp_get_max_threads, for the life of the process
+// (goto_set_num_threads sets the count alone, in every release).
 extern int g_told;
 extern bool g_forwards;
+extern bool g_explicit;
 
 // What one region saw: per member number, how often fn ran as that member
 // (written by that member only, read by the caller after the region: any
@@ -103,9 +109,11 @@ std::string library_call(Release release, std::chrono::milliseconds timeout);
 // gives, bounded by the count told; 0.3.21 then forwards the count it takes
 // to omp_set_num_threads; under OMP_ADAPTIVE the region is opened with the
 // item count. `between` runs after the split, before the region (another
-// query of the library's, say).
+// query of the library's, say); `items`, when given, gets the count split by.
+// A library told its count by openblas_set_num_threads (g_explicit) splits
+// by that count without asking, as 0.3.34 does.
 std::string asking_library_call(Release release, std::chrono::milliseconds timeout,
-                                const std::function<void()>& between = [] {});
+                                const std::function<void()>& between = [] {}, int* items = nullptr);
 
 // A run queue set by the test: 1 is this thread alone (every core idle),
 // kLoaded more tasks than any machine has cores.
