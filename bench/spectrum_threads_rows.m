@@ -37,27 +37,10 @@ function settings_rows(reps)
 cores = nproc();
 many = 4;
 large = min(8, max(4, cores));
-forced = @(k) sprintf('export MEXTOOLBOX_LAPACK_THREADS=%d', k);
-% setting, order, repeats, the child's user: as in threads_settings_test.m.
-table = {
-  forced(many),                                                      1000,  0,   ''
-  [forced(large) '; export OMP_ADAPTIVE=1'],                         1500,  100, ''
-  [forced(large) '; ulimit -s 500000; ulimit -v 4000000'],           1500,  0,   ''
-  [forced(large) '; ulimit -d 1500000'],                             1500,  0,   ''
-  [forced(many) '; export OMP_DYNAMIC=true'],                        1000,  0,   ''
-  [forced(many) '; export OMP_WAIT_POLICY=PASSIVE'],                 1000,  0,   ''
-  [forced(many) '; export OMP_WAIT_POLICY=ACTIVE GOMP_SPINCOUNT=infinite'], 1000, 0, ''
-  [forced(many) '; export GOMP_SPINCOUNT=0'],                        1000,  0,   ''
-  [forced(many) '; export OMP_THREAD_LIMIT=2'],                      1000,  0,   ''
-  'export OMP_PROC_BIND=true OMP_PLACES=cores',                      1000,  0,   ''
-  [forced(many) '; export ROW_OPENBLAS_NUM_THREADS=3'],              1000,  0,   ''
-  [forced(many) '; export OMP_NUM_THREADS=4,2'],                     1000,  0,   ''
-  'export OMP_NUM_THREADS=3',                                        1000,  0,   ''
-  [forced(many) '; ulimit -v 2000000'],                              1000,  0,   ''
-  [forced(many) '; ulimit -s unlimited'],                            1000,  0,   ''
-  [forced(many) '; ulimit -v 2000000; ' procLimit],                  1000,  0,   limitedUser
-  [forced(large)],                                                   1500,  0,   ''
-};
+% The thread tests' rows (tests/octave/thread_settings_rows.m), then a
+% large team forced alone.
+table = [thread_settings_rows(many, large, procLimit, limitedUser);
+         {sprintf('export MEXTOOLBOX_LAPACK_THREADS=%d', large), 1500, 0, ''}];
 % The child of the test, timing only; the repeats run on REPEAT_THREADS.
 child = @(n, repeat) [ ...
   'start = tic; addpath(''' dir '''); unsetenv(''OPENBLAS_NUM_THREADS'');' ...
