@@ -27,6 +27,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -407,55 +410,95 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
 }
 
 // The same network as build, from a matrix whose rows ascend strictly in
-// each column, in two passes and without a transpose, on one thread. List v
-// is column v's entries but those of rows s, t and v, in storage order, each
-// the arc v -> i (its capacity from the entry (v, i), or 0 where there is
-// none), then one arc v -> j for each entry (v, j) without an opposite entry
-// (j, v), in column order. An entry with an opposite one is written from its
-// own column and finds its sister there, as build_symmetric does; one
-// without is written into both lists at once. Precondition: the census found
+// each column, in two passes and without a transpose, on `threads` threads
+// over parts of the columns. List v is column v's entries but those of rows
+// s, t and v, in storage order, each the arc v -> i (its capacity from the
+// entry (v, i), or 0 where there is none), then one arc v -> j for each
+// entry (v, j) without an opposite entry (j, v), in column order. An entry
+// with an opposite one is written from its own column and finds its sister
+// there, as build_symmetric does; one without is written into both lists at
+// once. The parts give the network one thread gives: each part counts the
+// arcs it adds to each list's tail in a count of its own, and takes the
+// places after those of the parts before it. A part's counts are touched
+// only between the least and the largest row it adds to (a band, on layered
+// networks), and come zeroed from the system. Precondition: the census found
 // rows ascending without repeats.
 template <class C, class Value>
 void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
-                  Value value, std::int32_t s, std::int32_t t, std::int64_t limit) {
+                  Value value, std::int32_t s, std::int32_t t, std::int64_t limit, int threads = 1) {
     const std::uint64_t su = static_cast<std::uint64_t>(s), tu = static_cast<std::uint64_t>(t);
     auto capped_at = [limit, value](std::uint64_t k) { return cut_to(value(k), limit); };
+    const int parts = threads > 1 && n > 0 ? threads : 1;
+    const std::size_t np = static_cast<std::size_t>(parts);
     // Which of rows s, t and j column j holds: bits 1, 2 and 4.
     std::vector<unsigned char> dead(n);
     // Column j's inner entries, then each list's length, then its start.
     g.first.assign(n + 1, 0);
     std::int32_t* first = g.first.data();
-    // Each list's arcs from entries without an opposite one.
-    std::vector<std::int32_t> row(n, 0);
-    interrupt::countdown ticks;
-    for (std::uint64_t j = 0; j < n; ++j) {
-        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 2));
-        if (j == su || j == tu) continue;
-        unsigned char d = 0;
-        std::int64_t inner = 0;
-        for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
-            const std::uint64_t i = ir[k];
-            if (i == su)
-                d |= 1;
-            else if (i == tu)
-                d |= 2;
-            else if (i == j)
-                d |= 4;
-            else {
-                ++inner;
-                if (find_row(jc, ir, i, j) < 0) ++row[i];
+    // Part p's arcs from entries without an opposite one, per list (rows
+    // lo[p] .. hi[p] - 1); then the place of its first one.
+    std::unique_ptr<std::int32_t, void (*)(void*)> counts(
+        static_cast<std::int32_t*>(std::calloc(np * n, sizeof(std::int32_t))), std::free);
+    if (!counts) throw std::bad_alloc();
+    std::int32_t* count = counts.get();
+    std::vector<std::uint64_t> lo(np, n), hi(np, 0);
+    run_column_parts(n, jc, parts, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
+        interrupt::countdown ticks;
+        std::int32_t* mine = count + static_cast<std::size_t>(p) * n;
+        std::uint64_t least = n, most = 0;
+        for (std::uint64_t j = from; j < to; ++j) {
+            if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 2));
+            if (j == su || j == tu) continue;
+            unsigned char d = 0;
+            std::int64_t inner = 0;
+            for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
+                const std::uint64_t i = ir[k];
+                if (i == su)
+                    d |= 1;
+                else if (i == tu)
+                    d |= 2;
+                else if (i == j)
+                    d |= 4;
+                else {
+                    ++inner;
+                    if (find_row(jc, ir, i, j) < 0) {
+                        ++mine[i];
+                        least = i < least ? i : least;
+                        most = i + 1 > most ? i + 1 : most;
+                    }
+                }
             }
+            dead[j] = d;
+            first[j] = static_cast<std::int32_t>(inner);
         }
-        dead[j] = d;
-        first[j] = static_cast<std::int32_t>(inner);
-    }
-    std::int64_t at = 0;
-    for (std::uint64_t v = 0; v < n; ++v) {
-        const std::int64_t length = first[v] + row[v];
-        row[v] = static_cast<std::int32_t>(at + first[v]);  // where its arcs without an opposite go
-        first[v] = static_cast<std::int32_t>(at);
-        at += length;
-    }
+        lo[static_cast<std::size_t>(p)] = least;
+        hi[static_cast<std::size_t>(p)] = most;
+    });
+    // Lists in runs of vertices: each run's lengths, then its start, then
+    // the lists' starts and each part's place in each tail.
+    std::vector<std::int64_t> run_arcs(np + 1, 0);
+    auto lists = [&](int p, bool place) {
+        const std::uint64_t from = part_begin(n, parts, p), to = part_begin(n, parts, p + 1);
+        std::int64_t at = place ? run_arcs[static_cast<std::size_t>(p)] : 0;
+        for (std::uint64_t v = from; v < to; ++v) {
+            std::int64_t tail = 0;
+            for (std::size_t q = 0; q < np; ++q) {
+                if (v < lo[q] || v >= hi[q]) continue;
+                std::int32_t& c = count[q * n + v];
+                const std::int64_t mine = c;
+                if (place) c = static_cast<std::int32_t>(at + first[v] + tail);
+                tail += mine;
+            }
+            const std::int64_t length = first[v] + tail;
+            if (place) first[v] = static_cast<std::int32_t>(at);
+            at += length;
+        }
+        if (!place) run_arcs[static_cast<std::size_t>(p) + 1] = at;
+    };
+    run_parts(parts, [&](int p) { lists(p, false); });
+    for (std::size_t p = 0; p < np; ++p) run_arcs[p + 1] += run_arcs[p];
+    run_parts(parts, [&](int p) { lists(p, true); });
+    const std::int64_t at = run_arcs[np];
     first[n] = static_cast<std::int32_t>(at);
     g.arcs.resize(static_cast<std::size_t>(at));
     g.terminal.assign(n, 0);
@@ -469,26 +512,32 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
         return first[j] + static_cast<std::int64_t>(k - jc[j]) - before;
     };
     auto* arcs = g.arcs.data();
-    std::int64_t direct = 0;
-    for (std::uint64_t j = 0; j < n; ++j) {
-        if (j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
-        write_column(term, jc, ir, capped_at, su, tu, j, direct, [&](std::uint64_t k, std::uint64_t i) {
-            const std::int64_t a = position(j, k, i);
-            const std::int64_t opposite = find_row(jc, ir, i, j);
-            if (opposite >= 0) {
-                const std::int64_t b = position(i, static_cast<std::uint64_t>(opposite), j);
-                arcs[a] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
-                           static_cast<C>(capped_at(static_cast<std::uint64_t>(opposite)))};
-            } else {
-                const std::int32_t b = row[i]++;
-                arcs[a] = {static_cast<std::int32_t>(i), b, 0};
-                arcs[b] = {static_cast<std::int32_t>(j), static_cast<std::int32_t>(a),
-                           static_cast<C>(capped_at(k))};
-            }
-            return true;
-        });
-    }
-    g.flow += direct;
+    std::vector<std::int64_t> pushed(np, 0);
+    run_column_parts(n, jc, parts, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
+        interrupt::countdown ticks;
+        std::int32_t* place = count + static_cast<std::size_t>(p) * n;
+        std::int64_t direct = 0;
+        for (std::uint64_t j = from; j < to; ++j) {
+            if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
+            write_column(term, jc, ir, capped_at, su, tu, j, direct, [&](std::uint64_t k, std::uint64_t i) {
+                const std::int64_t a = position(j, k, i);
+                const std::int64_t opposite = find_row(jc, ir, i, j);
+                if (opposite >= 0) {
+                    const std::int64_t b = position(i, static_cast<std::uint64_t>(opposite), j);
+                    arcs[a] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
+                               static_cast<C>(capped_at(static_cast<std::uint64_t>(opposite)))};
+                } else {
+                    const std::int32_t b = place[i]++;
+                    arcs[a] = {static_cast<std::int32_t>(i), b, 0};
+                    arcs[b] = {static_cast<std::int32_t>(j), static_cast<std::int32_t>(a),
+                               static_cast<C>(capped_at(k))};
+                }
+                return true;
+            });
+        }
+        pushed[static_cast<std::size_t>(p)] = direct;
+    });
+    for (const std::int64_t direct : pushed) g.flow += direct;
 }
 
 // The compact network of the matrix after its census: the symmetric
@@ -500,7 +549,7 @@ void convert(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, co
     if (c.repeats)
         build(g, n, jc, ir, value, s, t, limit);
     else if (!build_symmetric(g, n, jc, ir, value, s, t, limit, threads))
-        build_sparse(g, n, jc, ir, value, s, t, limit);
+        build_sparse(g, n, jc, ir, value, s, t, limit, threads);
 }
 
 // f(g) on an empty compact network whose capacities hold a network cut to

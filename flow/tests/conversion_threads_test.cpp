@@ -13,6 +13,7 @@
 #include "search_trees.h"
 #include "trace.h"
 #include "sparse_fixture.h"
+#include "whole_network.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,51 @@ TEST(FLOW_SUITE(FlowConversionThreads), SameNetworksAsOneThread) {
             EXPECT_EQ(in_regions.outcome, r_one.outcome) << what << ", regions";
             EXPECT_EQ(in_regions.value, r_one.value) << what << ", regions";
             EXPECT_EQ(labels, labels_one) << what << ", regions";
+        }
+    }
+}
+
+// The two-pass build of the compact network (matrices whose pattern is not
+// symmetric) on several threads: the network of one thread, arc for arc,
+// on the layered families whose parts add to bands of lists, and on those
+// whose parts add to lists anywhere (random graphs, AK's numbering).
+TEST(FLOW_SUITE(FlowConversionThreads), TwoPassBuildOnSeveralThreadsIsOneThreads) {
+    const struct {
+        const char* name;
+        families::network f;
+    } cases[] = {
+        {"level graph 60 x 40", families::level_graph(60, 40, 3)},
+        {"GENRMF 10 x 10 x 30", families::genrmf(10, 30, 4)},
+        {"AK 300, published layout", families::ak_published(300)},
+        {"random sparse 20000, 90000", families::random_sparse(20000, 90000, 8)},
+    };
+    using flow::whole::compact_network;
+    for (const auto& c : cases) {
+        const sparse_matrix m = flow_test::to_sparse(c.f.n, c.f.arcs);
+        const int s = static_cast<int>(c.f.s), t = static_cast<int>(c.f.t);
+        const double* pr = m.pr.data();
+        auto value = [pr](std::uint64_t k) { return pr[k]; };
+        flow::whole::census census;
+        ASSERT_TRUE(flow::whole::take_census(m.n, m.jc.data(), m.ir.data(), value, c.f.s, c.f.t, census))
+            << c.name;
+        ASSERT_FALSE(census.repeats) << c.name;
+        const std::int64_t limit = flow::whole::cut_limit(census);
+        compact_network<std::int64_t> one;
+        flow::whole::build_sparse(one, m.n, m.jc.data(), m.ir.data(), value, s, t, limit, 1);
+        ASSERT_GT(one.arcs.size(), m.n) << c.name;
+        for (const int threads : {2, 4, 7}) {
+            const std::string what = std::string(c.name) + ", " + std::to_string(threads) + " threads";
+            compact_network<std::int64_t> many;
+            flow::whole::build_sparse(many, m.n, m.jc.data(), m.ir.data(), value, s, t, limit, threads);
+            EXPECT_EQ(many.first, one.first) << what;
+            EXPECT_EQ(many.terminal, one.terminal) << what;
+            EXPECT_EQ(many.flow, one.flow) << what;
+            ASSERT_EQ(many.arcs.size(), one.arcs.size()) << what;
+            bool same = true;
+            for (std::size_t a = 0; a < one.arcs.size() && same; ++a)
+                same = many.arcs[a].head == one.arcs[a].head && many.arcs[a].sister == one.arcs[a].sister &&
+                       many.arcs[a].cap == one.arcs[a].cap;
+            EXPECT_TRUE(same) << what << ": an arc differs";
         }
     }
 }
