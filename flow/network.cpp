@@ -3,7 +3,10 @@
 #include "../host/interrupt.h"
 #include "parallel.h"
 
+#include <cstdlib>
 #include <limits>
+#include <memory>
+#include <new>
 
 #if !defined(__GNUC__) && (defined(_M_X64) || defined(_M_IX86))
 #  include <xmmintrin.h>
@@ -55,13 +58,23 @@ std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::uint64_
 //   rank of an entry within its row, r, is counted per part (each part's
 //   count of each row, then summed over the parts before it), so the forward
 //   arc of (u, j) sits at r when j < u and at r + |column u| when j > u.
-// Scratch: 4 bytes per node and part, 4 per node. Precondition as fill's,
-// and fewer than 2^32 entries.
+// Scratch: 4 bytes per node and part, 4 per node. The counts come zeroed
+// from the system and are read back only in the blocks of 1024 rows a part
+// counted in (a band around its columns, and rows s and t, on an image's
+// graph): neither a zero-fill pass nor a look at every part's count of
+// every row. Precondition as fill's, and fewer than 2^32 entries.
 template <class Capacity>
 bool fill_in_parts(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                    Capacity capacity, int parts) {
     // rank[p n + u]: row u's entries in part p; then where part p's start in row u.
-    std::vector<std::uint32_t> rank(static_cast<std::size_t>(parts) * n, 0);
+    std::unique_ptr<std::uint32_t, void (*)(void*)> ranks(
+        static_cast<std::uint32_t*>(std::calloc(static_cast<std::size_t>(parts) * n, sizeof(std::uint32_t))),
+        std::free);
+    if (!ranks) throw std::bad_alloc();
+    std::uint32_t* rank = ranks.get();
+    // counted[p blocks + b]: part p counted a row of block b (rows b 1024 ..).
+    const std::size_t blocks = static_cast<std::size_t>(n >> 10) + 1;
+    std::vector<unsigned char> counted(static_cast<std::size_t>(parts) * blocks, 0);
     // below[u]: row u's entries in columns below u (within u's own part, then all).
     std::vector<std::uint32_t> below(n, 0);
     auto each_part = [&](auto&& body) {
@@ -71,12 +84,14 @@ bool fill_in_parts(network& g, std::uint64_t n, const std::uint64_t* jc, const s
         });
     };
     each_part([&](int p, std::uint64_t from, std::uint64_t to, interrupt::countdown& ticks, bool caller) {
-        std::uint32_t* count = rank.data() + static_cast<std::size_t>(p) * n;
+        std::uint32_t* count = rank + static_cast<std::size_t>(p) * n;
+        unsigned char* mine = counted.data() + static_cast<std::size_t>(p) * blocks;
         for (std::uint64_t j = from; j < to; ++j) {
             if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
             for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
                 const std::uint64_t u = ir[k];
                 ++count[u];
+                mine[u >> 10] = 1;
                 if (u > j && u < to) ++below[u];
             }
         }
@@ -93,8 +108,9 @@ bool fill_in_parts(network& g, std::uint64_t n, const std::uint64_t* jc, const s
             if (caller && u % 1024 == 0) ticks.tick(static_cast<std::int64_t>(parts) * 1024);
             std::uint64_t at = 0, own = 0;
             for (int q = 0; q < parts; ++q) {
-                std::uint32_t& c = rank[static_cast<std::size_t>(q) * n + u];
                 if (q == p) own = at;
+                if (!counted[static_cast<std::size_t>(q) * blocks + (u >> 10)]) continue;  // none there
+                std::uint32_t& c = rank[static_cast<std::size_t>(q) * n + u];
                 const std::uint32_t here = c;
                 c = static_cast<std::uint32_t>(at);
                 at += here;
@@ -129,7 +145,7 @@ bool fill_in_parts(network& g, std::uint64_t n, const std::uint64_t* jc, const s
     std::int32_t* usable_to = g.usable_to.data();
     const std::int64_t* first = g.first.data();
     each_part([&](int p, std::uint64_t from, std::uint64_t to, interrupt::countdown& ticks, bool caller) {
-        std::uint32_t* next = rank.data() + static_cast<std::size_t>(p) * n;
+        std::uint32_t* next = rank + static_cast<std::size_t>(p) * n;
         for (std::uint64_t j = from; j < to; ++j) {
             if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 4));  // scattered writes
             const std::int32_t column = static_cast<std::int32_t>(j);
