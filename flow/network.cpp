@@ -3,10 +3,7 @@
 #include "../host/interrupt.h"
 #include "parallel.h"
 
-#include <cstdlib>
 #include <limits>
-#include <memory>
-#include <new>
 
 #if !defined(__GNUC__) && (defined(_M_X64) || defined(_M_IX86))
 #  include <xmmintrin.h>
@@ -67,14 +64,9 @@ template <class Capacity>
 bool fill_in_parts(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                    Capacity capacity, int parts) {
     // rank[p n + u]: row u's entries in part p; then where part p's start in row u.
-    std::unique_ptr<std::uint32_t, void (*)(void*)> ranks(
-        static_cast<std::uint32_t*>(std::calloc(static_cast<std::size_t>(parts) * n, sizeof(std::uint32_t))),
-        std::free);
-    if (!ranks) throw std::bad_alloc();
+    const zeroed_counts<std::uint32_t> ranks = zeroed<std::uint32_t>(static_cast<std::size_t>(parts) * n);
     std::uint32_t* rank = ranks.get();
-    // counted[p blocks + b]: part p counted a row of block b (rows b 1024 ..).
-    const std::size_t blocks = static_cast<std::size_t>(n >> 10) + 1;
-    std::vector<unsigned char> counted(static_cast<std::size_t>(parts) * blocks, 0);
+    counted_blocks counted(n, parts);
     // below[u]: row u's entries in columns below u (within u's own part, then all).
     std::vector<std::uint32_t> below(n, 0);
     auto each_part = [&](auto&& body) {
@@ -85,13 +77,13 @@ bool fill_in_parts(network& g, std::uint64_t n, const std::uint64_t* jc, const s
     };
     each_part([&](int p, std::uint64_t from, std::uint64_t to, interrupt::countdown& ticks, bool caller) {
         std::uint32_t* count = rank + static_cast<std::size_t>(p) * n;
-        unsigned char* mine = counted.data() + static_cast<std::size_t>(p) * blocks;
+        unsigned char* mine = counted.part(p);
         for (std::uint64_t j = from; j < to; ++j) {
             if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
             for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
                 const std::uint64_t u = ir[k];
                 ++count[u];
-                mine[u >> 10] = 1;
+                counted_blocks::count(mine, u);
                 if (u > j && u < to) ++below[u];
             }
         }
@@ -109,7 +101,7 @@ bool fill_in_parts(network& g, std::uint64_t n, const std::uint64_t* jc, const s
             std::uint64_t at = 0, own = 0;
             for (int q = 0; q < parts; ++q) {
                 if (q == p) own = at;
-                if (!counted[static_cast<std::size_t>(q) * blocks + (u >> 10)]) continue;  // none there
+                if (!counted.has(q, u)) continue;  // none there
                 std::uint32_t& c = rank[static_cast<std::size_t>(q) * n + u];
                 const std::uint32_t here = c;
                 c = static_cast<std::uint32_t>(at);

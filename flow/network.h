@@ -8,7 +8,9 @@
 #ifndef FLOW_NETWORK_H
 #define FLOW_NETWORK_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <utility>
@@ -48,6 +50,31 @@ struct uninitialised_allocator : std::allocator<T> {
     void construct(U* p, A&&... a) {
         ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
     }
+};
+
+// Counts of `count` zeros from calloc, freed with the array: a large block
+// comes as fresh pages of the system's, with no zero-fill pass, and only
+// the pages a call touches cost it anything. Throws std::bad_alloc.
+template <class T>
+using zeroed_counts = std::unique_ptr<T, void (*)(void*)>;
+template <class T>
+zeroed_counts<T> zeroed(std::size_t count) {
+    zeroed_counts<T> counts(static_cast<T*>(std::calloc(count, sizeof(T))), std::free);
+    if (!counts && count > 0) throw std::bad_alloc();
+    return counts;
+}
+
+// Which blocks of 1024 rows a part of the columns has counted in, so that
+// a pass over every part's count of every row reads only those blocks:
+// block b of part p is at[p * blocks + b].
+struct counted_blocks {
+    std::size_t blocks;
+    std::vector<unsigned char> at;
+    counted_blocks(std::size_t rows, int parts)
+        : blocks((rows >> 10) + 1), at(static_cast<std::size_t>(parts) * blocks, 0) {}
+    unsigned char* part(int p) { return at.data() + static_cast<std::size_t>(p) * blocks; }
+    static void count(unsigned char* part, std::uint64_t row) { part[row >> 10] = 1; }
+    bool has(int p, std::uint64_t row) const { return at[static_cast<std::size_t>(p) * blocks + (row >> 10)] != 0; }
 };
 
 struct network {

@@ -27,9 +27,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -419,9 +416,9 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
 // there, as build_symmetric does; one without is written into both lists at
 // once. The parts give the network one thread gives: each part counts the
 // arcs it adds to each list's tail in a count of its own, and takes the
-// places after those of the parts before it. A part's counts are touched
-// only between the least and the largest row it adds to (a band, on layered
-// networks), and come zeroed from the system. Precondition: the census found
+// places after those of the parts before it. The counts come zeroed from
+// the system, and a part's are read back only in the blocks of rows it
+// added to (a band, on layered networks). Precondition: the census found
 // rows ascending without repeats.
 template <class C, class Value>
 void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
@@ -435,17 +432,15 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
     // Column j's inner entries, then each list's length, then its start.
     g.first.assign(n + 1, 0);
     std::int32_t* first = g.first.data();
-    // Part p's arcs from entries without an opposite one, per list (rows
-    // lo[p] .. hi[p] - 1); then the place of its first one.
-    std::unique_ptr<std::int32_t, void (*)(void*)> counts(
-        static_cast<std::int32_t*>(std::calloc(np * n, sizeof(std::int32_t))), std::free);
-    if (!counts) throw std::bad_alloc();
+    // Part p's arcs from entries without an opposite one, per list; then the
+    // place of its first one.
+    const zeroed_counts<std::int32_t> counts = zeroed<std::int32_t>(np * n);
     std::int32_t* count = counts.get();
-    std::vector<std::uint64_t> lo(np, n), hi(np, 0);
+    counted_blocks counted(n, parts);
     run_column_parts(n, jc, parts, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
         interrupt::countdown ticks;
         std::int32_t* mine = count + static_cast<std::size_t>(p) * n;
-        std::uint64_t least = n, most = 0;
+        unsigned char* blocks = counted.part(p);
         for (std::uint64_t j = from; j < to; ++j) {
             if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 2));
             if (j == su || j == tu) continue;
@@ -463,16 +458,13 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
                     ++inner;
                     if (find_row(jc, ir, i, j) < 0) {
                         ++mine[i];
-                        least = i < least ? i : least;
-                        most = i + 1 > most ? i + 1 : most;
+                        counted_blocks::count(blocks, i);
                     }
                 }
             }
             dead[j] = d;
             first[j] = static_cast<std::int32_t>(inner);
         }
-        lo[static_cast<std::size_t>(p)] = least;
-        hi[static_cast<std::size_t>(p)] = most;
     });
     // Lists in runs of vertices: each run's lengths, then its start, then
     // the lists' starts and each part's place in each tail.
@@ -482,9 +474,9 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
         std::int64_t at = place ? run_arcs[static_cast<std::size_t>(p)] : 0;
         for (std::uint64_t v = from; v < to; ++v) {
             std::int64_t tail = 0;
-            for (std::size_t q = 0; q < np; ++q) {
-                if (v < lo[q] || v >= hi[q]) continue;
-                std::int32_t& c = count[q * n + v];
+            for (int q = 0; q < parts; ++q) {
+                if (!counted.has(q, v)) continue;
+                std::int32_t& c = count[static_cast<std::size_t>(q) * n + v];
                 const std::int64_t mine = c;
                 if (place) c = static_cast<std::int32_t>(at + first[v] + tail);
                 tail += mine;
