@@ -298,6 +298,25 @@ bool write_column(C* term, const std::uint64_t* jc, const std::uint64_t* ir, Cap
     return true;
 }
 
+// The arcs v -> t of column t, as the capacity to t in term[v], which
+// write_column then turns into what is left after the push s -> v -> t.
+template <class C, class Capped>
+void arcs_into_t(C* term, const std::uint64_t* jc, const std::uint64_t* ir, Capped capped_at, std::uint64_t su,
+                 std::uint64_t tu) {
+    for (std::uint64_t k = jc[tu]; k < jc[tu + 1]; ++k)
+        if (ir[k] != su && ir[k] != tu) term[ir[k]] = static_cast<C>(capped_at(k));
+}
+
+// Where list j holds the arc of entry k of column j, whose row is r: the
+// entry's offset in the column less the rows s, t and j stored before it
+// (`dead`: which of them column j holds, bits 1, 2 and 4).
+inline std::int64_t arc_position(const std::int32_t* first, unsigned char dead, const std::uint64_t* jc,
+                                 std::uint64_t su, std::uint64_t tu, std::uint64_t j, std::uint64_t k,
+                                 std::uint64_t r) {
+    const std::int64_t before = ((dead & 1) && su < r) + ((dead & 2) && tu < r) + ((dead & 4) && j < r);
+    return first[j] + static_cast<std::int64_t>(k - jc[j]) - before;
+}
+
 // The same network as build, from a matrix whose pattern is symmetric
 // between inner vertices (an entry (i, j) for every stored (j, i), i and j
 // neither s nor t) and whose rows ascend strictly, as a segmentation graph's
@@ -361,15 +380,9 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
     first[n] = static_cast<std::int32_t>(part_arcs[static_cast<std::size_t>(threads)]);
     g.arcs.resize(static_cast<std::size_t>(first[n]));
     g.terminal.assign(n, 0);
-    // The entries of column t, arcs v -> t: to t, for now.
-    for (std::uint64_t k = jc[tu]; k < jc[tu + 1]; ++k)
-        if (ir[k] != su && ir[k] != tu) g.terminal[ir[k]] = static_cast<C>(capped_at(k));
-    // Index of the arc at entry k of column j, whose row is `row`: its
-    // offset in the column less the rows s, t and j stored before it.
+    arcs_into_t(g.terminal.data(), jc, ir, capped_at, su, tu);
     auto position = [&](std::uint64_t j, std::uint64_t k, std::uint64_t row) {
-        const unsigned char d = dead[j];
-        const std::int64_t before = ((d & 1) && su < row) + ((d & 2) && tu < row) + ((d & 4) && j < row);
-        return first[j] + static_cast<std::int64_t>(k - jc[j]) - before;
+        return arc_position(first, dead[j], jc, su, tu, j, k, row);
     };
     std::vector<unsigned char> lopsided(static_cast<std::size_t>(threads), 0);
     std::vector<std::int64_t> pushed(static_cast<std::size_t>(threads), 0);
@@ -495,13 +508,9 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
     g.arcs.resize(static_cast<std::size_t>(at));
     g.terminal.assign(n, 0);
     C* term = g.terminal.data();
-    // The entries of column t, arcs v -> t: to t, for now.
-    for (std::uint64_t k = jc[tu]; k < jc[tu + 1]; ++k)
-        if (ir[k] != su && ir[k] != tu) term[ir[k]] = static_cast<C>(capped_at(k));
+    arcs_into_t(term, jc, ir, capped_at, su, tu);
     auto position = [&](std::uint64_t j, std::uint64_t k, std::uint64_t r) {
-        const unsigned char d = dead[j];
-        const std::int64_t before = ((d & 1) && su < r) + ((d & 2) && tu < r) + ((d & 4) && j < r);
-        return first[j] + static_cast<std::int64_t>(k - jc[j]) - before;
+        return arc_position(first, dead[j], jc, su, tu, j, k, r);
     };
     auto* arcs = g.arcs.data();
     std::vector<std::int64_t> pushed(np, 0);
