@@ -139,12 +139,15 @@ TEST(TeamRuntime, EveryJobOfTheLibraryGetsAMemberWhicheverWayItTakesTheCount) {
 // member of its own and the region had exactly the members handed out (no
 // fewer: two items on one member never end; no more: the count a team that
 // follows the load hands out is what its regions must run on). The caller
-// leads each region by 3 ms, so that the regions' lag, which this does not
-// test, does not lower the count meanwhile.
+// leads each region by 30 ms, so that the regions' lag, which this does not
+// test, does not lower the count meanwhile: that takes two regions in a row
+// whose members end more than twice the caller's share after it. With a
+// lead of 3 ms, members woken 6 ms late twice in a row did it: 2 runs in 150
+// under the sanitizers beside a bursty load of four lanes per core.
 std::string call_opening_without_count(std::chrono::milliseconds timeout, int& handed) {
     Jobs j;
     j.timeout = timeout;
-    j.lead = std::chrono::milliseconds(3);
+    j.lead = std::chrono::milliseconds(30);
     j.items = handed = omp_get_max_threads();
     std::string bad = run_jobs(j, Release::keeps_count_opens_without);
     if (j.members.load() != j.items)
