@@ -39,10 +39,7 @@ double add_repeatedly(double x, double c, std::uint64_t k) {
     return x;
 }
 
-void levels::watch(const network& g, std::int32_t s, std::int32_t t) {
-    from_s.clear();
-    for (std::int32_t i = 0; i < g.size[s]; ++i)
-        if (g.usable_to[g.first[s] + i] >= 0) from_s.push_back(i);
+void levels::watch(const network& g, std::int32_t, std::int32_t t) {
     std::fill(into_t.begin(), into_t.end(), 0);
     // Every arc into t has its partner in t's list.
     const edge* a = g.list(t);
@@ -110,204 +107,342 @@ std::int64_t scan_in_chunks(crew& team, levels& lv, std::size_t units, std::size
 
 }  // namespace
 
-bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::int32_t t, crew* team) {
+namespace {
+
+// A level's list may hold vertices that have since left it (their label
+// is another): the list is made anew once they are half of it.
+void prune_level(levels& lv, std::size_t level) {
+    std::vector<std::int32_t>& list = lv.at[level];
+    const std::int32_t* dist = lv.dist.data();
+    std::size_t k = 0;
+    for (const std::int32_t v : list)
+        if (dist[v] == static_cast<std::int32_t>(level)) list[k++] = v;
+    list.resize(k);
+}
+
+// Scans the vertices of `level` for usable arcs to vertices without a label
+// (other than t), labels those level + 1 and appends them to its list in
+// the order one pass over the level finds them. Returns whether one of them
+// has a usable arc into t.
+bool scan_level(const network& g, levels& lv, std::int32_t level, std::int32_t t, crew* team,
+                interrupt::countdown& ticks, std::int64_t& looked) {
     std::int32_t* dist = lv.dist.data();
-    std::int32_t* order = lv.order.data();
     const std::int32_t* usable_to = g.usable_to.data();
     const std::int64_t* first = g.first.data();
     const std::int32_t* size = g.size.data();
     const std::int32_t* into_t = lv.into_t.data();
-    const int members = team ? team->members() : 1;
-    const bool shared = members > 1;
-    if (shared && !lv.taken) {
-        lv.taken.reset(new std::atomic<unsigned char>[lv.dist.size()]);
-        for (std::size_t v = 0; v < lv.dist.size(); ++v) lv.taken[v].store(0, std::memory_order_relaxed);
-    }
     std::atomic<unsigned char>* taken = lv.taken.get();
-    for (std::size_t i = 0; i < lv.count; ++i) {
-        dist[order[i]] = -1;
-        if (shared) taken[order[i]].store(0, std::memory_order_relaxed);
+    const std::size_t here_at = static_cast<std::size_t>(level);
+    if (lv.at.size() < here_at + 2) {
+        lv.at.resize(here_at + 2);
+        lv.live.resize(here_at + 2, 0);
     }
-    // A vertex that has left level 1 (its arc from s saturated) may be the
-    // head that makes a neighbour of level 1 worth a look again.
-    unsigned char* quiet = lv.quiet.data();
-    for (const std::int32_t x : lv.left) {
-        const edge* a = g.list(x);
-        for (std::int32_t i = 0; i < size[x]; ++i) quiet[a[i].to] = 0;
-        lv.ticks.tick(size[x]);
+    if (lv.at[here_at].size() != lv.live[here_at]) prune_level(lv, here_at);
+    const std::vector<std::int32_t>& here = lv.at[here_at];
+    std::vector<std::int32_t>& onward = lv.at[here_at + 1];
+    const std::int32_t next = level + 1;
+    const std::size_t count = here.size();
+    const bool one = count == 1;
+    const int members = team ? team->members() : 1;
+    const bool shared = members > 1 && (count >= shared_level || (one && size[here[0]] >= 2 * chunk_arcs));
+    bool reached = false;
+    auto add = [&](std::int32_t x) {
+        onward.push_back(x);
+        ++lv.live[here_at + 1];
+        if (into_t[x] > 0) reached = true;
+    };
+    if (!shared) {
+        for (const std::int32_t v : here) {
+            const std::int32_t* w = usable_to + first[v];
+            const std::int32_t* end = w + size[v];
+            ticks.tick(size[v]);  // the arcs looked at
+            looked += size[v];
+            for (; w != end; ++w) {
+                const std::int32_t x = *w;
+                if (x >= 0 && dist[x] < 0 && x != t) {
+                    dist[x] = next;
+                    if (taken) taken[x].store(1, std::memory_order_relaxed);
+                    add(x);
+                }
+            }
+        }
+        return reached;
     }
-    lv.left.clear();
+    // Members take chunks of the level (of its one vertex's list) in turn
+    // and label what they claim first. The set of each level, and so every
+    // label, is the same.
+    auto scan = [&](std::size_t from, std::size_t to, std::vector<std::int32_t>& out) {
+        auto take = [&](const std::int32_t* w, const std::int32_t* end) {
+            for (; w != end; ++w) {
+                const std::int32_t x = *w;
+                if (x < 0 || x == t) continue;
+                if (taken[x].load(std::memory_order_relaxed) == 0 &&
+                    taken[x].exchange(1, std::memory_order_relaxed) == 0) {
+                    dist[x] = next;
+                    out.push_back(x);
+                }
+            }
+        };
+        if (one) {
+            const std::int32_t* w = usable_to + first[here[0]];
+            take(w + from, w + to);
+            return static_cast<std::int64_t>(to - from);
+        }
+        std::int64_t work = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const std::int32_t v = here[i];
+            const std::int32_t* w = usable_to + first[v];
+            take(w, w + size[v]);
+            work += size[v];
+        }
+        return work;
+    };
+    std::vector<std::int32_t>& into = lv.level_found;
+    into.clear();
+    looked += scan_in_chunks(*team, lv, one ? static_cast<std::size_t>(size[here[0]]) : count,
+                             one ? static_cast<std::size_t>(chunk_arcs) : chunk_vertices, scan, into, ticks);
+    for (const std::int32_t x : into) add(x);
+    return reached;
+}
 
-    dist[s] = 0;
-    order[0] = s;
-    if (shared) taken[s].store(1, std::memory_order_relaxed);
-    std::size_t lo = 0, hi = 1;
-    std::int32_t level = 0;
-    lv.starts.clear();
-    lv.starts.push_back(0);
-    bool reached = into_t[s] > 0;
+// The vertices whose labels are looked at again lie anywhere in the
+// network: their lists are asked for this many vertices ahead.
+constexpr std::size_t ahead = 8;
+inline void fetch(const void* p) { __builtin_prefetch(p); }
+
+// Runs scan(lo, hi, out) over 0 .. units - 1: on the crew's members in
+// chunks where there are enough units, else on the caller; what it appends
+// to out comes out in the order of one pass. Returns the work.
+template <class Scan>
+std::int64_t each_in_chunks(crew* team, levels& lv, std::size_t units, Scan scan, std::vector<std::int32_t>& out,
+                            interrupt::countdown& ticks) {
+    out.clear();
+    if (team && team->members() > 1 && units >= shared_level)
+        return scan_in_chunks(*team, lv, units, chunk_vertices, scan, out, ticks);
+    const std::int64_t work = scan(0, units, out);
+    ticks.tick(work + 1);
+    return work;
+}
+
+// The labels below the last labelling's t level after the phase's pushes:
+// see compute_min_dist_by_bfs. Those that rise to that level or beyond are
+// taken away (-1), to be found by scanning on. Each step is a pass over a
+// list of vertices whose parts may run on the crew's members: a vertex's
+// state (0 settled, 1 in doubt, 2 lost, 3 lost and reached at the level
+// being settled) is claimed by an atomic exchange, so each vertex is taken
+// once, and what the parts find is joined in order.
+void carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, interrupt::countdown& ticks,
+                  std::int64_t& looked) {
+    std::int32_t* dist = lv.dist.data();
+    const edge* arcs = g.arcs.data();
+    const std::int32_t* usable_to = g.usable_to.data();
+    const std::int64_t* first = g.first.data();
+    const std::int32_t* size = g.size.data();
+    std::atomic<unsigned char>* state = lv.state.get();
+    std::atomic<unsigned char>* taken = lv.taken.get();
+    const std::int32_t top = lv.top;
+    const std::size_t levels_below = static_cast<std::size_t>(top);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    for (std::size_t i = 0; i < lv.dead.size(); i += 2) dist[lv.dead[i]] = lv.dead[i + 1];
+    lv.dead.clear();
+    dist[t] = -1;
+    if (lv.doubt.size() < levels_below) lv.doubt.resize(levels_below);
+    if (lv.pending.size() < levels_below) lv.pending.resize(levels_below);
+    for (const std::int32_t x : lv.saturated)
+        if (dist[x] > 0 && state[x].load(relaxed) == 0) {
+            state[x].store(1, relaxed);
+            lv.doubt[static_cast<std::size_t>(dist[x])].push_back(x);
+        }
+    ticks.tick(static_cast<std::int64_t>(lv.saturated.size()));
+    lv.saturated.clear();
+    std::vector<std::int32_t>& found = lv.carried;
+    std::vector<std::int32_t>& lost = lv.lost;
+    lost.clear();
+
+    // Level by level upwards: whether each vertex in doubt keeps a usable
+    // arc from one of the level below that keeps its label (those are
+    // final by now). Those that do not lose theirs, and put their heads on
+    // the next level in doubt. Found: -(w + 1) for w lost, x for x in doubt.
+    for (std::int32_t k = 1; k < top; ++k) {
+        std::vector<std::int32_t>& in_doubt = lv.doubt[static_cast<std::size_t>(k)];
+        if (in_doubt.empty()) continue;
+        const bool onward = k + 1 < top;
+        auto check = [&](std::size_t lo, std::size_t hi, std::vector<std::int32_t>& out) {
+            std::int64_t work = 0;
+            for (std::size_t i = lo; i < hi; ++i) {
+                if (i + ahead < hi) fetch(arcs + first[in_doubt[i + ahead]]);
+                const std::int32_t w = in_doubt[i];
+                const edge* a = arcs + first[w];
+                const std::int32_t m = size[w];
+                std::int32_t j = 0;
+                for (; j < m; ++j) {
+                    const std::int32_t u = a[j].to;
+                    if (dist[u] == k - 1 && state[u].load(relaxed) != 2 && usable_to[first[u] + a[j].rev] == w) break;
+                }
+                work += j < m ? j + 1 : m;
+                if (j < m) {
+                    state[w].store(0, relaxed);
+                    continue;
+                }
+                state[w].store(2, relaxed);
+                out.push_back(-(w + 1));
+                if (!onward) continue;
+                const std::int32_t* heads = usable_to + first[w];
+                for (j = 0; j < m; ++j) {
+                    const std::int32_t x = heads[j];
+                    if (x < 0 || dist[x] != k + 1 || state[x].load(relaxed) != 0) continue;
+                    unsigned char clear = 0;
+                    if (state[x].compare_exchange_strong(clear, 1, relaxed)) out.push_back(x);
+                }
+                work += m;
+            }
+            return work;
+        };
+        looked += each_in_chunks(team, lv, in_doubt.size(), check, found, ticks);
+        std::size_t lost_here = 0;
+        for (const std::int32_t x : found) {
+            if (x < 0) {
+                lost.push_back(-x - 1);
+                ++lost_here;
+            } else {
+                lv.doubt[static_cast<std::size_t>(k) + 1].push_back(x);
+            }
+        }
+        lv.live[static_cast<std::size_t>(k)] -= lost_here;
+        in_doubt.clear();
+    }
+    if (lost.empty()) return;
+
+    // Each lost vertex's least label from its usable in-arcs from vertices
+    // that keep theirs. Found: w, then that label.
+    auto least = [&](std::size_t lo, std::size_t hi, std::vector<std::int32_t>& out) {
+        std::int64_t work = 0;
+        for (std::size_t i = lo; i < hi; ++i) {
+            if (i + ahead < hi) fetch(arcs + first[lost[i + ahead]]);
+            const std::int32_t w = lost[i];
+            const edge* a = arcs + first[w];
+            const std::int32_t m = size[w];
+            std::int32_t best = top;
+            for (std::int32_t j = 0; j < m; ++j) {
+                const std::int32_t u = a[j].to;
+                if (dist[u] >= 0 && dist[u] + 1 < best && state[u].load(relaxed) != 2 &&
+                    usable_to[first[u] + a[j].rev] == w)
+                    best = dist[u] + 1;
+            }
+            work += m;
+            if (best < top) {
+                out.push_back(w);
+                out.push_back(best);
+            }
+        }
+        return work;
+    };
+    looked += each_in_chunks(team, lv, lost.size(), least, found, ticks);
+    std::int32_t lowest = top;
+    for (std::size_t i = 0; i < found.size(); i += 2) {
+        lv.pending[static_cast<std::size_t>(found[i + 1])].push_back(found[i]);
+        lowest = std::min(lowest, found[i + 1]);
+    }
+
+    // Settled smallest first, level by level: a lost vertex takes the level
+    // of its least label, or the one after a vertex settled just below
+    // with a usable arc to it, whichever comes first. Found: -(w + 1) for w
+    // settled here, x for x reached for the next level.
+    for (std::int32_t level = lowest; level < top; ++level) {
+        std::vector<std::int32_t>& settle = lv.pending[static_cast<std::size_t>(level)];
+        if (settle.empty()) continue;
+        const bool onward = level + 1 < top;
+        auto take = [&](std::size_t lo, std::size_t hi, std::vector<std::int32_t>& out) {
+            std::int64_t work = 0;
+            for (std::size_t i = lo; i < hi; ++i) {
+                if (i + ahead < hi) fetch(usable_to + first[settle[i + ahead]]);
+                const std::int32_t w = settle[i];
+                if (state[w].load(relaxed) == 0 || state[w].exchange(0, relaxed) == 0) continue;
+                dist[w] = level;
+                out.push_back(-(w + 1));
+                if (!onward) continue;
+                const std::int32_t* heads = usable_to + first[w];
+                const std::int32_t m = size[w];
+                for (std::int32_t j = 0; j < m; ++j) {
+                    const std::int32_t x = heads[j];
+                    if (x < 0 || state[x].load(relaxed) != 2) continue;
+                    unsigned char lost_state = 2;
+                    if (state[x].compare_exchange_strong(lost_state, 3, relaxed)) out.push_back(x);
+                }
+                work += m;
+            }
+            return work;
+        };
+        looked += each_in_chunks(team, lv, settle.size(), take, found, ticks);
+        std::vector<std::int32_t>& into = lv.at[static_cast<std::size_t>(level)];
+        for (const std::int32_t x : found) {
+            if (x < 0) {
+                into.push_back(-x - 1);
+                ++lv.live[static_cast<std::size_t>(level)];
+            } else {
+                lv.pending[static_cast<std::size_t>(level) + 1].push_back(x);
+            }
+        }
+        settle.clear();
+    }
+    for (const std::int32_t w : lost)
+        if (state[w].load(relaxed) != 0) {
+            state[w].store(0, relaxed);
+            dist[w] = -1;
+            if (taken) taken[w].store(0, relaxed);
+        }
+    ticks.tick(static_cast<std::int64_t>(lost.size()));
+    for (std::size_t level = 1; level < levels_below; ++level)
+        if (lv.at[level].size() > 2 * lv.live[level] + 64) prune_level(lv, level);
+    lv.count += lost.size();
+}
+
+}  // namespace
+
+bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::int32_t t, crew* team) {
+    const int members = team ? team->members() : 1;
+    if (members > 1 && !lv.taken) {
+        lv.taken.reset(new std::atomic<unsigned char>[lv.dist.size()]);
+        for (std::size_t v = 0; v < lv.dist.size(); ++v)
+            lv.taken[v].store(lv.dist[v] >= 0 ? 1 : 0, std::memory_order_relaxed);
+    }
     interrupt::countdown ticks = lv.ticks;  // in a register here
     std::int64_t looked = 0;
-    if (!reached) {
-        // Level 1: the heads of s's usable arcs. No path enters s, so its
-        // arcs only ever lose capacity: the positions still usable at the
-        // last labelling (lv.from_s, in list order) are the only ones to
-        // look at, and those no longer usable leave the list.
-        std::vector<std::int32_t>& from_s = lv.from_s;
-        const std::int32_t* w = usable_to + first[s];
-        const std::size_t k = from_s.size();
-        std::size_t tail = 1;
-        if (!shared || k < static_cast<std::size_t>(2 * chunk_arcs)) {
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < k; ++i) {
-                const std::int32_t x = w[from_s[i]];
-                if (x < 0) continue;
-                from_s[kept++] = from_s[i];
-                if (dist[x] < 0 && x != t) {
-                    dist[x] = 1;
-                    order[tail++] = x;
-                    if (shared) taken[x].store(1, std::memory_order_relaxed);
-                    if (into_t[x] > 0) reached = true;
-                }
-            }
-            from_s.resize(kept);
-            ticks.tick(static_cast<std::int64_t>(k));
-        } else {
-            // In chunks: each keeps its usable positions at its own start,
-            // moved up in order after.
-            const std::size_t chunks = (k + chunk_arcs - 1) / chunk_arcs;
-            std::vector<std::size_t>& kept = lv.kept;
-            kept.assign(chunks, 0);
-            auto scan = [&](std::size_t from, std::size_t to, std::vector<std::int32_t>& out) {
-                std::size_t at = from;
-                for (std::size_t i = from; i < to; ++i) {
-                    const std::int32_t x = w[from_s[i]];
-                    if (x < 0) continue;
-                    from_s[at++] = from_s[i];
-                    if (x != t && taken[x].load(std::memory_order_relaxed) == 0 &&
-                        taken[x].exchange(1, std::memory_order_relaxed) == 0) {
-                        dist[x] = 1;
-                        out.push_back(x);
-                    }
-                }
-                kept[from / static_cast<std::size_t>(chunk_arcs)] = at - from;
-                return static_cast<std::int64_t>(to - from);
-            };
-            std::vector<std::int32_t>& into = lv.level_found;
-            into.clear();
-            scan_in_chunks(*team, lv, k, static_cast<std::size_t>(chunk_arcs), scan, into, ticks);
-            std::size_t at = 0;
-            for (std::size_t j = 0; j < chunks; ++j) {
-                const std::size_t start = j * static_cast<std::size_t>(chunk_arcs);
-                std::copy(from_s.begin() + static_cast<std::ptrdiff_t>(start),
-                          from_s.begin() + static_cast<std::ptrdiff_t>(start + kept[j]),
-                          from_s.begin() + static_cast<std::ptrdiff_t>(at));
-                at += kept[j];
-            }
-            from_s.resize(at);
-            for (const std::int32_t x : into) {
-                order[tail++] = x;
-                if (into_t[x] > 0) reached = true;
-            }
-        }
-        looked += static_cast<std::int64_t>(k);
-        lo = 1;
-        hi = tail;
-        level = 1;
-        lv.starts.push_back(lo);
+    lv.count = 0;
+    std::int32_t level = 0;
+    bool reached = false;
+    if (lv.top < 0) {
+        lv.dist[s] = 0;
+        if (lv.taken) lv.taken[s].store(1, std::memory_order_relaxed);
+        lv.at.resize(1);
+        lv.at[0].assign(1, s);
+        lv.live.assign(1, 1);
+        lv.count = 1;
+        reached = lv.into_t[s] > 0;
+    } else {
+        // No vertex below the last t level can have a usable arc into t
+        // now: t would be nearer than before.
+        carry_labels(g, lv, t, team, ticks, looked);
+        level = lv.top - 1;
     }
-    while (!reached && lo < hi) {
-        const std::int32_t next = level + 1;
-        std::size_t tail = hi;
-        if (!shared || (hi - lo < shared_level && (hi - lo > 1 || size[order[lo]] < 2 * chunk_arcs))) {
-            for (std::size_t i = lo; i < hi; ++i) {
-                const std::int32_t v = order[i];
-                if (level == 1 && quiet[v]) continue;
-                const std::int32_t* w = usable_to + first[v];
-                const std::int32_t* end = w + size[v];
-                ticks.tick(size[v]);  // the arcs looked at
-                looked += size[v];
-                bool beyond = false;  // a usable arc leaves levels 0 and 1
-                for (; w != end; ++w) {
-                    const std::int32_t x = *w;
-                    if (x < 0) continue;
-                    if (dist[x] < 0 && x != t) {
-                        dist[x] = next;
-                        order[tail++] = x;
-                        if (shared) taken[x].store(2, std::memory_order_relaxed);
-                        if (into_t[x] > 0) reached = true;
-                    }
-                    if (dist[x] < 0 || dist[x] > 1) beyond = true;
-                }
-                if (level == 1) quiet[v] = !beyond;
-            }
-        } else {
-            // Members take chunks of the level in turn and label what they
-            // take first. The set of each level, and so every label, is the
-            // same.
-            const bool one = hi - lo == 1;
-            const std::int32_t only = order[lo];
-            // Levels 0 and 1 are marked 1, later ones 2 as they are taken:
-            // a vertex of level 1 sees which of its heads lie beyond.
-            auto scan = [&](std::size_t from, std::size_t to, std::vector<std::int32_t>& out) {
-                std::int64_t work = 0;
-                auto take = [&](const std::int32_t* w, const std::int32_t* end) {
-                    bool beyond = false;
-                    for (; w != end; ++w) {
-                        const std::int32_t x = *w;
-                        if (x < 0) continue;
-                        if (x == t) {
-                            beyond = true;
-                            continue;
-                        }
-                        const unsigned char mark = taken[x].load(std::memory_order_relaxed);
-                        if (mark == 1) continue;
-                        beyond = true;
-                        if (mark == 0 && taken[x].exchange(2, std::memory_order_relaxed) == 0) {
-                            dist[x] = next;
-                            out.push_back(x);
-                        }
-                    }
-                    return beyond;
-                };
-                if (one) {
-                    const std::int32_t* w = usable_to + first[only];
-                    take(w + from, w + to);
-                    work = static_cast<std::int64_t>(to - from);
-                } else {
-                    for (std::size_t i = lo + from; i < lo + to; ++i) {
-                        const std::int32_t v = order[i];
-                        if (level == 1 && quiet[v]) continue;
-                        const std::int32_t* w = usable_to + first[v];
-                        const bool beyond = take(w, w + size[v]);
-                        if (level == 1) quiet[v] = !beyond;
-                        work += size[v];
-                    }
-                }
-                return work;
-            };
-            std::vector<std::int32_t>& into = lv.level_found;
-            into.clear();
-            looked += scan_in_chunks(*team, lv, one ? static_cast<std::size_t>(size[only]) : hi - lo,
-                                     one ? static_cast<std::size_t>(chunk_arcs) : chunk_vertices, scan, into,
-                                     ticks);
-            for (const std::int32_t x : into) {
-                order[tail++] = x;
-                if (into_t[x] > 0) reached = true;
-            }
-        }
-        lo = hi;
-        hi = tail;
-        level = next;
-        lv.starts.push_back(lo);
+    while (!reached) {
+        const std::size_t before = lv.at.size() > static_cast<std::size_t>(level) + 1
+                                       ? lv.at[static_cast<std::size_t>(level) + 1].size()
+                                       : 0;
+        reached = scan_level(g, lv, level, t, team, ticks, looked);
+        const std::size_t found = lv.at[static_cast<std::size_t>(level) + 1].size() - before;
+        lv.count += found;
+        if (lv.at[static_cast<std::size_t>(level) + 1].empty()) break;
+        ++level;
     }
     if (reached) {
-        dist[t] = level + 1;
-        lv.starts.push_back(hi);
-        order[hi++] = t;
-        lv.starts.push_back(hi);
+        lv.top = level + 1;
+        lv.dist[t] = lv.top;
+        if (lv.at.size() < static_cast<std::size_t>(lv.top) + 1) {
+            lv.at.resize(static_cast<std::size_t>(lv.top) + 1);
+            lv.live.resize(static_cast<std::size_t>(lv.top) + 1, 0);
+        }
     }
-    lv.count = hi;
     lv.ticks = ticks;
     lv.arcs_looked_at += looked;
     return reached;
@@ -320,11 +455,11 @@ void gather_level_arcs(const network& g, levels& lv, search& st, std::int32_t t,
     const std::int32_t* size = g.size.data();
     const std::int32_t* dist = lv.dist.data();
     const std::int32_t* into_t = lv.into_t.data();
-    const std::int32_t* order = lv.order.data();
     std::atomic<unsigned char>* leads = st.leads.get();
     search::span* spans = st.spans.data();
     const int members = team ? team->members() : 1;
-    const std::int32_t top = static_cast<std::int32_t>(lv.starts.size()) - 2;  // t's level
+    const std::int32_t top = lv.top;  // t's level
+    const std::int32_t s = lv.at[0][0];
     interrupt::countdown ticks = lv.ticks;
     std::int64_t looked = 0;
     std::vector<std::int64_t>& looked_by = lv.looked_by;
@@ -340,13 +475,12 @@ void gather_level_arcs(const network& g, levels& lv, search& st, std::int32_t t,
     for (std::int32_t v : on) leads[v].store(0, std::memory_order_relaxed);
     on.clear();
     {
-        const std::size_t lo = lv.starts[static_cast<std::size_t>(top) - 1];
-        const std::size_t hi = lv.starts[static_cast<std::size_t>(top)];
-        ticks.tick(static_cast<std::int64_t>(hi - lo));
-        for (std::size_t i = lo; i < hi; ++i)
-            if (into_t[order[i]] > 0) {
-                leads[order[i]].store(1, std::memory_order_relaxed);
-                on.push_back(order[i]);
+        const std::vector<std::int32_t>& last = lv.at[static_cast<std::size_t>(top) - 1];
+        ticks.tick(static_cast<std::int64_t>(last.size()));
+        for (const std::int32_t v : last)
+            if (into_t[v] > 0 && dist[v] == top - 1) {
+                leads[v].store(1, std::memory_order_relaxed);
+                on.push_back(v);
             }
     }
     // The vertices at level d that lead to those of on[lo, hi), appended to out.
@@ -368,19 +502,21 @@ void gather_level_arcs(const network& g, levels& lv, search& st, std::int32_t t,
         return work;
     };
     std::size_t from = 0;
+    std::size_t first_level = 0;  // where level 1's vertices start in on
     for (std::int32_t d = top - 2; d >= 0; --d) {
         const std::size_t to = on.size();
         if (d == 0) {
             // Level 0 is s, and every vertex of level 1 is the head of a
             // usable arc from s.
             if (to > from) {
-                leads[order[0]].store(1, std::memory_order_relaxed);
-                on.push_back(order[0]);
+                leads[s].store(1, std::memory_order_relaxed);
+                on.push_back(s);
             }
+            first_level = from;
             break;
         }
-        const std::size_t lo_d = lv.starts[static_cast<std::size_t>(d)];
-        const std::size_t hi_d = lv.starts[static_cast<std::size_t>(d) + 1];
+        const std::vector<std::int32_t>& level = lv.at[static_cast<std::size_t>(d)];
+        const std::size_t lo_d = 0, hi_d = level.size();
         if (hi_d - lo_d <= 4 * (to - from)) {
             // As many lead on as the level holds, near enough: each of the
             // level's vertices looks along its own list for a usable arc to
@@ -388,7 +524,8 @@ void gather_level_arcs(const network& g, levels& lv, search& st, std::int32_t t,
             auto scan = [&](std::size_t lo, std::size_t hi, std::vector<std::int32_t>& out) {
                 std::int64_t work = 0;
                 for (std::size_t i = lo_d + lo; i < lo_d + hi; ++i) {
-                    const std::int32_t v = order[i];
+                    const std::int32_t v = level[i];
+                    if (dist[v] != d) continue;  // it has left the level
                     const std::int32_t* w = usable_to + first[v];
                     const std::int32_t k = size[v];
                     std::int32_t j = 0;
@@ -436,16 +573,13 @@ void gather_level_arcs(const network& g, levels& lv, search& st, std::int32_t t,
         from = to;
     }
 
-    // Room for each one's arcs side by side, in the order of on; s, the
-    // last, needs room only for the arcs of its list still usable.
+    // Room for each one's arcs side by side, in the order of on, s last.
     const std::size_t total = on.size();
     const std::size_t alone = total - 1;  // s: its arcs are shared out apart
-    const std::vector<std::int32_t>& from_s = lv.from_s;
     std::vector<std::int64_t>& at = st.at;
     at.resize(total + 1);
     at[0] = 0;
-    for (std::size_t i = 0; i < alone; ++i) at[i + 1] = at[i] + size[on[i]];
-    at[total] = at[alone] + static_cast<std::int64_t>(from_s.size());
+    for (std::size_t i = 0; i < total; ++i) at[i + 1] = at[i] + size[on[i]];
     if (st.hops.size() < static_cast<std::size_t>(at[total])) st.hops.resize(static_cast<std::size_t>(at[total]));
     std::int32_t* hops = st.hops.data();
 
@@ -494,41 +628,56 @@ void gather_level_arcs(const network& g, levels& lv, search& st, std::int32_t t,
         }
     }
     {
-        // s: the positions of from_s a search may take, in chunks, each
-        // written from its own start, then moved up in order.
-        const std::int32_t only = on[alone];
-        const std::int32_t* w = usable_to + first[only];
-        const std::int32_t next = 1;
-        const std::size_t length = from_s.size();
+        // s: the positions in its list of the arcs a search may take, in
+        // order. Where few of level 1 lead on, from their side: each one's
+        // arcs back to s name their partners' positions, sorted after.
+        // Otherwise along list s, in chunks, each written from its own
+        // start, then moved up in order.
+        const std::int32_t* w = usable_to + first[s];
+        const std::size_t length = static_cast<std::size_t>(size[s]);
         std::int32_t* out = hops + at[alone];
-        const std::size_t step = static_cast<std::size_t>(chunk_arcs);
-        const std::size_t chunks = (length + step - 1) / step;
-        std::vector<std::size_t>& kept = lv.kept;
-        kept.assign(chunks, 0);
-        std::atomic<std::size_t> cursor{0};
-        auto part = [&](int) {
-            for (;;) {
-                const std::size_t j = cursor.fetch_add(1, std::memory_order_relaxed);
-                if (j >= chunks) break;
-                const std::size_t lo = j * step, hi = lo + step < length ? lo + step : length;
-                std::size_t k = lo;
-                for (std::size_t i = lo; i < hi; ++i)
-                    if (may_take(w, from_s[i], next)) out[k++] = from_s[i];
-                kept[j] = k - lo;
-            }
-        };
-        if (members > 1 && chunks > 1)
-            team->run(part);
-        else
-            part(0);
+        const std::size_t leading = alone - first_level;
         std::size_t k = 0;
-        for (std::size_t j = 0; j < chunks; ++j) {
-            std::copy(out + j * step, out + j * step + kept[j], out + k);
-            k += kept[j];
+        if (top > 1 && 16 * leading < length) {
+            for (std::size_t i = first_level; i < alone; ++i) {
+                const std::int32_t x = on[i];
+                const edge* a = arcs + first[x];
+                for (std::int32_t j = 0; j < size[x]; ++j)
+                    if (a[j].to == s && w[a[j].rev] == x) out[k++] = a[j].rev;
+                looked += size[x];
+            }
+            std::sort(out, out + k);
+            ticks.tick(static_cast<std::int64_t>(alone - first_level + k));
+        } else {
+            const std::int32_t next = 1;
+            const std::size_t step = static_cast<std::size_t>(chunk_arcs);
+            const std::size_t chunks = (length + step - 1) / step;
+            std::vector<std::size_t>& kept = lv.kept;
+            kept.assign(chunks, 0);
+            std::atomic<std::size_t> cursor{0};
+            auto part = [&](int) {
+                for (;;) {
+                    const std::size_t j = cursor.fetch_add(1, std::memory_order_relaxed);
+                    if (j >= chunks) break;
+                    const std::size_t lo = j * step, hi = lo + step < length ? lo + step : length;
+                    std::size_t c = lo;
+                    for (std::size_t i = lo; i < hi; ++i)
+                        if (may_take(w, static_cast<std::int32_t>(i), next)) out[c++] = static_cast<std::int32_t>(i);
+                    kept[j] = c - lo;
+                }
+            };
+            if (members > 1 && chunks > 1)
+                team->run(part);
+            else
+                part(0);
+            for (std::size_t j = 0; j < chunks; ++j) {
+                std::copy(out + j * step, out + j * step + kept[j], out + k);
+                k += kept[j];
+            }
+            ticks.tick(static_cast<std::int64_t>(length));
+            looked += static_cast<std::int64_t>(length);
         }
-        spans[only] = search::span{at[alone], at[alone] + static_cast<std::int64_t>(k)};
-        ticks.tick(static_cast<std::int64_t>(length));
-        looked += static_cast<std::int64_t>(length);
+        spans[s] = search::span{at[alone], at[alone] + static_cast<std::int64_t>(k)};
     }
     lv.ticks = ticks;
     st.arcs_gathered += looked;
@@ -577,6 +726,8 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
             // counted without a count on every step down.
             ticks.tick(1 + (sv.end - first[v]));
             dist[v] = -1;
+            lv.dead.push_back(v);
+            lv.dead.push_back(depth);
             if (depth == 0) {
                 st.depth = 0;
                 st.known = 0;
@@ -649,8 +800,10 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
             if (!(a.cap > 0)) {
                 usable_to[arc[i]] = -1;
                 keep = i - 1;
-                if (i == depth) --into_t[vertex[i - 1]];  // vertex[depth] is t
-                if (i == 1) lv.left.push_back(vertex[1]);  // no longer on level 1
+                if (i == depth)
+                    --into_t[vertex[i - 1]];  // vertex[depth] is t
+                else
+                    lv.saturated.push_back(vertex[i]);
             }
             r.cap = repeat ? (r.cap == infinity ? r.cap : add_repeatedly(r.cap, limit, repeat))
                            : r.cap + taken;

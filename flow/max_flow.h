@@ -8,11 +8,11 @@
 // pushes to the flow in the order they are found. What differs is how the
 // same steps are found:
 //   - the labels stop at t's level (vertices beyond are dead ends), which is
-//     known once a level holds a vertex with a usable arc into t; level 1
-//     is read from s's arcs still usable, and a vertex of level 1 whose
-//     arcs stayed within levels 0 and 1 is not read again (arcs out of s
-//     and into t only ever lose capacity, since no path enters s or leaves
-//     t); large levels are read by several threads (`crew`, parallel.h);
+//     known once a level holds a vertex with a usable arc into t, and are
+//     carried from phase to phase: only the vertices whose distance the
+//     phase's pushes changed are labelled again (distances never fall
+//     between phases); large levels are read by several threads (`crew`,
+//     parallel.h);
 //   - each phase then gathers, per vertex and in list order, the arcs to
 //     the next level whose heads still lead on to t (gather_level_arcs):
 //     the procedure's search would enter the others' heads, find nothing
@@ -52,35 +52,39 @@ namespace flow {
 // arcs all hold more is filled by several searches (or a run of them at once).
 constexpr std::int32_t INF = 2147483647;
 
-// Distance labels of one phase and the vertices labelled, in order.
+// Distance labels from s, carried from phase to phase, and the vertices of
+// each level.
 struct levels {
-    std::vector<std::int32_t> dist;   // -1: not reached
-    // Scratch arrays below are left unset where the kernel writes before it
-    // reads (uninitialised_allocator): only the parts a call uses are touched.
-    std::vector<std::int32_t, uninitialised_allocator<std::int32_t>> order;  // labelled vertices, level by level
-    std::size_t count = 0;
-    // Where each level starts in order, level 0 to t's, and count.
-    std::vector<std::size_t> starts;
+    // Per vertex, its distance from s over usable arcs where that is below
+    // t's level, -1 otherwise (t itself: its level, during a phase).
+    std::vector<std::int32_t> dist;
+    // The vertices of each level below t's, in no particular order. A list
+    // may still hold vertices that have left its level (whose dist is
+    // another), until they are half of it; live counts those still there.
+    std::vector<std::vector<std::int32_t>> at;
+    std::vector<std::size_t> live;
+    std::int32_t top = -1;  // t's level at the last labelling; -1 before the first
+    std::size_t count = 0;  // vertices labelled or moved by the last labelling
     // Per vertex, its usable arcs into t (set by watch). Arcs into t only
     // ever lose capacity, since no path passes through t: the searches
     // count down as they saturate them.
     std::vector<std::int32_t> into_t;
-    // The positions in list s of the arcs usable at the last labelling
-    // (set by watch, kept by the labellings): arcs out of s only ever lose
-    // capacity too, since no path enters s.
-    std::vector<std::int32_t> from_s;
-    std::vector<std::size_t> kept;  // per chunk of from_s, while it is kept
-    // Per vertex of level 1: its last look found no usable arc leaving
-    // levels 0 and 1, so it adds nothing to level 2 and is not looked at
-    // until a head of its arcs leaves level 1. Level 1 only ever loses
-    // vertices (the heads of arcs from s that saturate: `left`, whose
-    // neighbours are looked at again), and a path passes a vertex of level 1
-    // only second, after s: the push lowers its arc onward and raises its
-    // arc back to s, neither of which leaves levels 0 and 1 anew.
-    std::vector<unsigned char> quiet;
-    std::vector<std::int32_t> left;
-    // With a crew: which vertices a member has taken this phase, and what
-    // each member found in a level.
+    // What the phase's searches changed, for the next labelling: the heads
+    // (not t) of the arcs they saturated, and the vertices they found to be
+    // dead ends, with their level (the searches take their label away).
+    std::vector<std::int32_t> saturated;
+    std::vector<std::int32_t> dead;  // vertex, level, vertex, level, ...
+    // The next labelling's scratch: per vertex its state (0; 1: its label
+    // is in doubt; 2: it has lost it; 3: lost, and reached by the level
+    // being settled); the vertices in doubt and those to settle, by level;
+    // those that lost their label; what a pass found.
+    std::unique_ptr<std::atomic<unsigned char>[]> state;
+    std::vector<std::vector<std::int32_t>> doubt, pending;
+    std::vector<std::int32_t> lost, carried;
+    std::vector<std::size_t> kept;  // per chunk of list s, in the gathering
+    // With a crew: which vertices hold a label (a mirror of dist >= 0 that
+    // members may read and claim while a level is scanned), and what each
+    // member found in a level.
     std::unique_ptr<std::atomic<unsigned char>[]> taken;
     struct piece {
         int member;
@@ -92,22 +96,37 @@ struct levels {
     std::vector<std::int64_t> looked_by;           // per member
     interrupt::countdown ticks;  // the host's interrupt, asked every few ms of work
     std::int64_t arcs_looked_at = 0;
-    explicit levels(std::int32_t n) : dist(n, -1), order(n), into_t(n, 0), quiet(n, 0) {}
-    // Counts each vertex's usable arcs into t and lists s's usable arcs.
-    // Cost O(|list s| + |list t|).
+    explicit levels(std::int32_t n)
+        : dist(n, -1), into_t(n, 0), state(new std::atomic<unsigned char>[static_cast<std::size_t>(n)]) {
+        for (std::int32_t v = 0; v < n; ++v) state[v].store(0, std::memory_order_relaxed);
+    }
+    // Counts each vertex's usable arcs into t. Cost O(|list t|).
     void watch(const network& g, std::int32_t s, std::int32_t t);
 };
 
-// Labels the vertices with their distance from s over usable arcs, level by
-// level, up to and including t. A level is complete once the one before it
-// has been scanned; when it holds a vertex with a usable arc into t, t is
-// on the next, and only t is labelled there: vertices at t's distance other
-// than t, and beyond, stay -1, since no search through them reaches t, and
-// the last level is not scanned. These are the procedure's distances
-// wherever a search can use them. With a crew of more than one, large
-// levels are scanned by all its members (the same labels). Returns whether
-// t was reached. Precondition: lv.watch(g, s, t) and the searches since kept
-// lv.into_t.
+// Labels the vertices with their distance from s over usable arcs, up to
+// and including t: at the first call by a breadth-first search, level by
+// level; at later ones from the labels of the call before and what the
+// searches changed since (lv.saturated, lv.dead). A level is complete
+// once the one before it has been scanned; when it holds a vertex with a
+// usable arc into t, t is on the next, and only t is labelled there:
+// vertices at t's distance other than t, and beyond, stay -1, since no
+// search through them reaches t, and the last level is not scanned. These
+// are the procedure's distances wherever a search can use them.
+//
+// Why the labels may be carried: between labellings, flow moves only along
+// arcs from one level to the next, so the arcs that gain capacity lead down
+// a level and no distance falls. A vertex keeps its label exactly when it
+// still has a usable arc from a vertex of the level below that keeps its
+// own; the vertices in doubt are the heads of saturated arcs and, level by
+// level upwards, the next level's heads of those that lost theirs. Those
+// that lost it get the least label their remaining usable in-arcs give,
+// smallest first (a breadth-first search from many starts), below the last
+// labelling's t level; the rest, and the levels beyond, come from
+// scanning on from there as the first labelling does. With a crew of more
+// than one, large levels are scanned by all its members (the same labels).
+// Returns whether t was reached. Precondition: lv.watch(g, s, t), and the
+// searches since kept lv.into_t and filled lv.saturated and lv.dead.
 bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::int32_t t,
                              crew* team = nullptr);
 

@@ -23,25 +23,27 @@ using flow_test::sparse_matrix;
 
 sparse_matrix matrix_of(const families::network& f) { return flow_test::to_sparse(f.n, f.arcs); }
 
-// Dinic's method: its phases end where the level below t's holds a vertex
-// with a usable arc into t, level 1 is read from s's arcs still usable, and
-// a vertex of level 1 whose arcs all stayed within levels 0 and 1 is not
-// looked at again until a push or a departure from level 1 changes that
-// (label_arcs); each phase gathers the arcs to the next level whose heads
-// lead on to t (gather_arcs), and the searches take only those
-// (search_arcs). The same counts with the labellings on one thread or three,
-// and whatever the conversion's threads.
+// Dinic's method: its labellings end where the level below t's holds a
+// vertex with a usable arc into t, and after the first they look again only
+// at the vertices whose distance the phase's pushes may have changed
+// (label_arcs: on these small networks most labels change in every phase,
+// and reading them again costs more than the one labelling afresh per phase
+// of before, 1.1 to 2 times its count; on the 1000 x 1000 fractional grid
+// 0.39 times, 427 million arcs against 1091 million); each phase gathers
+// the arcs to the next level whose heads lead on to t (gather_arcs), and
+// the searches take only those (search_arcs). The same counts with the
+// labellings on one thread or three, and whatever the conversion's threads.
 TEST(FLOW_SUITE(FlowWork), DinicPhasesAndArcsLookedAt) {
     const struct {
         const char* name;
         families::network f;
         std::int64_t phases, label_arcs, gather_arcs, search_arcs, paths;
     } cases[] = {
-        {"fractional grid 30 x 30", families::lattice(30, 2, 4, 5, false), 29, 126492, 128858, 12079, 2168},
-        {"segmentation 40 x 40", families::segmentation(40, 1), 4, 6643, 8814, 934, 258},
-        {"random sparse 2000, 20000", families::random_sparse(2000, 20000, 3), 3, 95139, 8211, 320, 28},
-        {"GENRMF 6 x 6 x 6", families::genrmf(6, 6, 1), 25, 44248, 44440, 3312, 157},
-        {"level graph 20 x 8", families::level_graph(20, 8, 2), 3, 3113, 3955, 2541, 183},
+        {"fractional grid 30 x 30", families::lattice(30, 2, 4, 5, false), 29, 249348, 113011, 12079, 2168},
+        {"segmentation 40 x 40", families::segmentation(40, 1), 4, 12540, 9667, 934, 258},
+        {"random sparse 2000, 20000", families::random_sparse(2000, 20000, 3), 3, 110876, 7311, 320, 28},
+        {"GENRMF 6 x 6 x 6", families::genrmf(6, 6, 1), 25, 69947, 36717, 3312, 157},
+        {"level graph 20 x 8", families::level_graph(20, 8, 2), 3, 4539, 3810, 2541, 183},
     };
     for (const auto& c : cases) {
         const sparse_matrix m = matrix_of(c.f);
