@@ -208,6 +208,8 @@ bool scan_level(const network& g, levels& lv, std::int32_t level, std::int32_t t
 // The vertices whose labels are looked at again lie anywhere in the
 // network: their lists are asked for this many vertices ahead.
 constexpr std::size_t ahead = 8;
+// Fewer lost labels than this are always carried.
+constexpr std::size_t give_up_from = 256;
 inline void fetch(const void* p) { __builtin_prefetch(p); }
 
 // Runs scan(lo, hi, out) over 0 .. units - 1: on the crew's members in
@@ -231,7 +233,7 @@ std::int64_t each_in_chunks(crew* team, levels& lv, std::size_t units, Scan scan
 // state (0 settled, 1 in doubt, 2 lost, 3 lost and reached at the level
 // being settled) is claimed by an atomic exchange, so each vertex is taken
 // once, and what the parts find is joined in order.
-void carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, interrupt::countdown& ticks,
+bool carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, interrupt::countdown& ticks,
                   std::int64_t& looked) {
     std::int32_t* dist = lv.dist.data();
     const edge* arcs = g.arcs.data();
@@ -263,8 +265,22 @@ void carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, inte
     // arc from one of the level below that keeps its label (those are
     // final by now). Those that do not lose theirs, and put their heads on
     // the next level in doubt. Found: -(w + 1) for w lost, x for x in doubt.
+    // Once half the labels of the levels done are lost, labelling afresh
+    // reads less than settling them all again (at the end of a random
+    // graph's phases, s's arcs saturate and every label goes): the carry
+    // gives up.
+    std::size_t labelled = 0;
     for (std::int32_t k = 1; k < top; ++k) {
         std::vector<std::int32_t>& in_doubt = lv.doubt[static_cast<std::size_t>(k)];
+        if (lost.size() >= give_up_from && 2 * lost.size() > labelled) {
+            for (std::size_t level = static_cast<std::size_t>(k); level < levels_below; ++level) {
+                for (const std::int32_t x : lv.doubt[level]) state[x].store(0, relaxed);
+                lv.doubt[level].clear();
+            }
+            for (const std::int32_t x : lost) state[x].store(0, relaxed);
+            return false;
+        }
+        labelled += lv.live[static_cast<std::size_t>(k)];
         if (in_doubt.empty()) continue;
         const bool onward = k + 1 < top;
         auto check = [&](std::size_t lo, std::size_t hi, std::vector<std::int32_t>& out) {
@@ -311,7 +327,7 @@ void carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, inte
         lv.live[static_cast<std::size_t>(k)] -= lost_here;
         in_doubt.clear();
     }
-    if (lost.empty()) return;
+    if (lost.empty()) return true;
 
     // Each lost vertex's least label from its usable in-arcs from vertices
     // that keep theirs. Found: w, then that label.
@@ -395,6 +411,24 @@ void carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, inte
     for (std::size_t level = 1; level < levels_below; ++level)
         if (lv.at[level].size() > 2 * lv.live[level] + 64) prune_level(lv, level);
     lv.count += lost.size();
+    return true;
+}
+
+// Takes every label away, for a labelling afresh.
+void forget_labels(levels& lv, interrupt::countdown& ticks) {
+    std::int32_t* dist = lv.dist.data();
+    std::atomic<unsigned char>* taken = lv.taken.get();
+    for (std::size_t level = 0; level < lv.at.size(); ++level) {
+        for (const std::int32_t v : lv.at[level])
+            if (dist[v] == static_cast<std::int32_t>(level)) {
+                dist[v] = -1;
+                if (taken) taken[v].store(0, std::memory_order_relaxed);
+            }
+        ticks.tick(static_cast<std::int64_t>(lv.at[level].size()));
+        lv.at[level].clear();
+        lv.live[level] = 0;
+    }
+    lv.top = -1;
 }
 
 }  // namespace
@@ -411,6 +445,14 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
     lv.count = 0;
     std::int32_t level = 0;
     bool reached = false;
+    if (lv.top >= 0) {
+        // No vertex below the last t level can have a usable arc into t
+        // now: t would be nearer than before.
+        if (carry_labels(g, lv, t, team, ticks, looked))
+            level = lv.top - 1;
+        else
+            forget_labels(lv, ticks);
+    }
     if (lv.top < 0) {
         lv.dist[s] = 0;
         if (lv.taken) lv.taken[s].store(1, std::memory_order_relaxed);
@@ -419,11 +461,6 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
         lv.live.assign(1, 1);
         lv.count = 1;
         reached = lv.into_t[s] > 0;
-    } else {
-        // No vertex below the last t level can have a usable arc into t
-        // now: t would be nearer than before.
-        carry_labels(g, lv, t, team, ticks, looked);
-        level = lv.top - 1;
     }
     while (!reached) {
         const std::size_t before = lv.at.size() > static_cast<std::size_t>(level) + 1

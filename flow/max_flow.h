@@ -123,7 +123,9 @@ struct levels {
 // that lost it get the least label their remaining usable in-arcs give,
 // smallest first (a breadth-first search from many starts), below the last
 // labelling's t level; the rest, and the levels beyond, come from
-// scanning on from there as the first labelling does. With a crew of more
+// scanning on from there as the first labelling does. Where half the labels
+// of the levels looked at are lost, labelling afresh reads less, and the
+// labelling starts afresh instead. With a crew of more
 // than one, large levels are scanned by all its members (the same labels).
 // Returns whether t was reached. Precondition: lv.watch(g, s, t), and the
 // searches since kept lv.into_t and filled lv.saturated and lv.dead.

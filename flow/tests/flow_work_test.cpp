@@ -25,11 +25,12 @@ sparse_matrix matrix_of(const families::network& f) { return flow_test::to_spars
 
 // Dinic's method: its labellings end where the level below t's holds a
 // vertex with a usable arc into t, and after the first they look again only
-// at the vertices whose distance the phase's pushes may have changed
+// at the vertices whose distance the phase's pushes may have changed,
+// or label afresh where half the labels of the lowest levels are gone
 // (label_arcs: on these small networks most labels change in every phase,
 // and reading them again costs more than the one labelling afresh per phase
-// of before, 1.1 to 2 times its count; on the 1000 x 1000 fractional grid
-// 0.39 times, 427 million arcs against 1091 million); each phase gathers
+// of before, 1.2 to 1.9 times its count; on the 1000 x 1000 fractional grid
+// 0.39 times, 422 million arcs against 1091 million); each phase gathers
 // the arcs to the next level whose heads lead on to t (gather_arcs), and
 // the searches take only those (search_arcs). The same counts with the
 // labellings on one thread or three, and whatever the conversion's threads.
@@ -39,7 +40,7 @@ TEST(FLOW_SUITE(FlowWork), DinicPhasesAndArcsLookedAt) {
         families::network f;
         std::int64_t phases, label_arcs, gather_arcs, search_arcs, paths;
     } cases[] = {
-        {"fractional grid 30 x 30", families::lattice(30, 2, 4, 5, false), 29, 249348, 113011, 12079, 2168},
+        {"fractional grid 30 x 30", families::lattice(30, 2, 4, 5, false), 29, 230413, 114711, 12079, 2168},
         {"segmentation 40 x 40", families::segmentation(40, 1), 4, 12540, 9667, 934, 258},
         {"random sparse 2000, 20000", families::random_sparse(2000, 20000, 3), 3, 110876, 7311, 320, 28},
         {"GENRMF 6 x 6 x 6", families::genrmf(6, 6, 1), 25, 69947, 36717, 3312, 157},
