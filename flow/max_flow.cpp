@@ -852,7 +852,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
     }
 }
 
-double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr, int threads) {
+double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr, int threads, unsigned char* from_s) {
     const std::int32_t n = g.vertices();
     levels lv(n);
     search st(n);
@@ -877,6 +877,12 @@ double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr, int threa
     for (;;) {
         const bool reached = compute_min_dist_by_bfs(g, lv, s, t, &team);
         if (!reached) {
+            // This labelling went on until a level was empty: it labelled
+            // every vertex that s reaches, and t is not one of them.
+            if (from_s) {
+                const std::int32_t* dist = lv.dist.data();
+                for (std::int32_t v = 0; v < n; ++v) from_s[v] = dist[v] >= 0;
+            }
             if (tr) tr->phase_labels += lap(clock);
             break;
         }

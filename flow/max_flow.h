@@ -194,7 +194,11 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
 // and the searches looked at, and the augmenting paths. With `threads`
 // above one, the labellings run on that many threads (the same labels,
 // the same pushes).
-double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr = nullptr, int threads = 1);
+// With `from_s` (n entries), a finite flow also writes there which vertices
+// s reaches in the residual network, as check_reachability_from does (the
+// last labelling found them); +Inf leaves it unset.
+double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr = nullptr, int threads = 1,
+                unsigned char* from_s = nullptr);
 
 // x + c + c + ... (k times), each sum rounded as it is made, in O(log) steps.
 // Preconditions: x >= 0, c a positive integer, x + k·c below 2^53.

@@ -6,6 +6,7 @@
 #include "network.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace flow {
 
@@ -36,17 +37,21 @@ inline void label_cut(const network& g, unsigned char* labels, std::int32_t s, s
 }
 
 // Runs the flow, then labels: max_flow(g, s, t), after which g holds its
-// residual capacities, then label_cut on that residual network. Returns the
-// flow value. Preconditions as for max_flow. Inline, so that a caller whose
-// side is a constant links only the labelling of that side.
-// With `tr`, also the times of the two and the flow's work counts; with
-// `threads`, the flow's labellings on that many threads.
+// residual capacities, then the labelling of `side` on that residual
+// network. The source side comes from the flow's last labelling, which
+// found every vertex s reaches; an unbounded flow, and the sink side, are
+// labelled by label_cut. Returns the flow value. Preconditions as for
+// max_flow. Inline, so that a caller whose side is a constant links only
+// the labelling of that side. With `tr`, also the times of the two and the
+// flow's work counts; with `threads`, the flow's labellings on that many
+// threads.
 inline double min_cut(network& g, unsigned char* labels, std::int32_t s, std::int32_t t, cut_side side,
                       trace* tr = nullptr, int threads = 1) {
     auto clock = std::chrono::steady_clock::now();
-    const double flow = max_flow(g, s, t, tr, threads);
+    const bool from_flow = side == cut_side::source;
+    const double flow = max_flow(g, s, t, tr, threads, from_flow ? labels : nullptr);
     if (tr) tr->solve = lap(clock);
-    label_cut(g, labels, s, t, side);
+    if (!from_flow || flow == std::numeric_limits<double>::infinity()) label_cut(g, labels, s, t, side);
     if (tr) tr->label = lap(clock);
     return flow;
 }
