@@ -43,10 +43,15 @@ std::int32_t vertexOf(double node, std::uint64_t n) {
 //   usable_to per entry (40), and the room reserved for each phase's arcs
 //   that lead on to t, 4 bytes an arc (8): 48; per node the list start and
 //   size (12), while building the room and cursors (24) or, while solving,
-//   the levels (8), the search (36), the arcs into t, the marks of the
+//   the labels and their states (5), the lists of each level's vertices
+//   (at most about 16: each keeps room for twice what it holds, and
+//   vertices that left it until they are half of it), a carried
+//   labelling's lists of vertices in doubt, lost, to settle and found (at
+//   most 16), the phase's dead ends with their levels and heads of
+//   saturated arcs (12), the search (36), the arcs into t, the marks of the
 //   labellings and of the vertices that lead on, where each one's arcs
-//   start and the lists of found vertices (30) and the labelling's queue
-//   (4): 90.
+//   start and the lists of found vertices (30) and the sink side's
+//   labelling queue (4): 131.
 //   Search trees (search_trees.cpp) and push-relabel (push_relabel.cpp),
 //   on the same compact network, with 32-bit capacities: the entries by
 //   head and by tail (16) beside at most two 12-byte arcs per entry (24):
@@ -59,7 +64,7 @@ std::int32_t vertexOf(double node, std::uint64_t n) {
 // 10^6 random arcs on 10^5 nodes at 45 MB, where this counts 46 MB.
 constexpr std::uint64_t kBytesPerEntry = 48;  // Dinic's; the engines' 40 (which may hand over to Dinic's)
 constexpr std::uint64_t kBytesPerEntryWide = 56;
-constexpr std::uint64_t kBytesPerNode = 96;
+constexpr std::uint64_t kBytesPerNode = 136;
 
 // Whether the search trees could hold 64-bit capacities: the positive
 // finite capacities sum to 2^30 or more.

@@ -250,11 +250,7 @@ bool carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, inte
     dist[t] = -1;
     if (lv.doubt.size() < levels_below) lv.doubt.resize(levels_below);
     if (lv.pending.size() < levels_below) lv.pending.resize(levels_below);
-    for (const std::int32_t x : lv.saturated)
-        if (dist[x] > 0 && state[x].load(relaxed) == 0) {
-            state[x].store(1, relaxed);
-            lv.doubt[static_cast<std::size_t>(dist[x])].push_back(x);
-        }
+    for (const std::int32_t x : lv.saturated) lv.doubt[static_cast<std::size_t>(dist[x])].push_back(x);
     ticks.tick(static_cast<std::int64_t>(lv.saturated.size()));
     lv.saturated.clear();
     std::vector<std::int32_t>& found = lv.carried;
@@ -414,6 +410,26 @@ bool carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, inte
     return true;
 }
 
+// What a list no longer needs goes back: a level that held many vertices
+// once keeps room for about twice what it holds now, the lists of one
+// labelling's passes little more than nothing, so that the lists of all
+// levels together stay within a few times the vertices labelled.
+void trim(std::vector<std::int32_t>& list) {
+    if (list.capacity() > 2 * list.size() + 64) {
+        if (list.empty())
+            std::vector<std::int32_t>().swap(list);
+        else
+            list.shrink_to_fit();
+    }
+}
+void trim_lists(levels& lv) {
+    for (std::vector<std::int32_t>& list : lv.at) trim(list);
+    for (std::vector<std::int32_t>& list : lv.doubt) trim(list);
+    for (std::vector<std::int32_t>& list : lv.pending) trim(list);
+    trim(lv.lost);
+    trim(lv.carried);
+}
+
 // Takes every label away, for a labelling afresh.
 void forget_labels(levels& lv, interrupt::countdown& ticks) {
     std::int32_t* dist = lv.dist.data();
@@ -480,6 +496,7 @@ bool compute_min_dist_by_bfs(const network& g, levels& lv, std::int32_t s, std::
             lv.live.resize(static_cast<std::size_t>(lv.top) + 1, 0);
         }
     }
+    trim_lists(lv);
     lv.ticks = ticks;
     lv.arcs_looked_at += looked;
     return reached;
@@ -726,6 +743,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
     const std::int64_t* first = g.first.data();
     std::int32_t* dist = lv.dist.data();
     std::int32_t* into_t = lv.into_t.data();
+    std::atomic<unsigned char>* state = lv.state.get();
     const std::int32_t* hops = st.hops.data();
     search::span* span = st.spans.data();
     std::int32_t* vertex = st.vertex.data();
@@ -839,8 +857,10 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
                 keep = i - 1;
                 if (i == depth)
                     --into_t[vertex[i - 1]];  // vertex[depth] is t
-                else
+                else if (state[vertex[i]].load(std::memory_order_relaxed) == 0) {
+                    state[vertex[i]].store(1, std::memory_order_relaxed);  // once a phase
                     lv.saturated.push_back(vertex[i]);
+                }
             }
             r.cap = repeat ? (r.cap == infinity ? r.cap : add_repeatedly(r.cap, limit, repeat))
                            : r.cap + taken;

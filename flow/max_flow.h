@@ -70,8 +70,9 @@ struct levels {
     // count down as they saturate them.
     std::vector<std::int32_t> into_t;
     // What the phase's searches changed, for the next labelling: the heads
-    // (not t) of the arcs they saturated, and the vertices they found to be
-    // dead ends, with their level (the searches take their label away).
+    // (not t) of the arcs they saturated, each once (its state set to 1),
+    // and the vertices they found to be dead ends, with their level (the
+    // searches take their label away).
     std::vector<std::int32_t> saturated;
     std::vector<std::int32_t> dead;  // vertex, level, vertex, level, ...
     // The next labelling's scratch: per vertex its state (0; 1: its label

@@ -53,7 +53,7 @@
 %     The call needs 41.3 GB of memory but only 14.2 GB is available.
 %         (identifier MATLAB:flowPartition:outOfMemory; the network, 48
 %         bytes per stored entry (56 when the capacities sum to 2^30 or
-%         more) and 96 per node, and the outputs do not fit in what is
+%         more) and 136 per node, and the outputs do not fit in what is
 %         available now: the smallest of the machine's available memory,
 %         the process's address-space and data limits and its memory
 %         cgroup's limit)

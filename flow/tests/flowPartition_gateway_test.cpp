@@ -364,10 +364,10 @@ TEST(FlowPartitionGateway, FuzzerFoundNetworksMatchTheProcedure) {
 }
 
 // The memory guard counts the network and Dinic's scratch (48 bytes per
-// stored entry, 96 per node), the outputs and the search trees' labels, and
+// stored entry, 136 per node), the outputs and the search trees' labels, and
 // refuses before anything is built or created.
 TEST(FlowPartitionGateway, MemoryGuardRefusesANetworkThatCannotFit) {
-    const std::uint64_t need = 2 * 48 + 3 * 96 + 8 + 3 + 3;  // path3: 2 entries, 3 nodes
+    const std::uint64_t need = 2 * 48 + 3 * 136 + 8 + 3 + 3;  // path3: 2 entries, 3 nodes
     for (std::uint64_t available : {std::uint64_t{0}, need - 1}) {
         const std::vector<Array> args = inputs(path3(), scalar(1), scalar(3));
         const std::size_t arrays = standin::liveArrays(), blocks = standin::liveBlocks();
@@ -376,7 +376,7 @@ TEST(FlowPartitionGateway, MemoryGuardRefusesANetworkThatCannotFit) {
         standin::useMachineMemory();
         EXPECT_EQ(r.outcome, standin::Outcome::hostError);
         EXPECT_EQ(r.identifier, "MATLAB:flowPartition:outOfMemory");
-        EXPECT_EQ(r.message, "The call needs 398 bytes of memory but only " +
+        EXPECT_EQ(r.message, "The call needs 518 bytes of memory but only " +
                                  std::to_string(available) + " bytes is available.");
         EXPECT_TRUE(r.outputs.empty());
         EXPECT_EQ(r.strayBlocks, 0u);
