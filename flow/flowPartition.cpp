@@ -142,6 +142,7 @@ solved solve(const capacities& c, std::int32_t s, std::int32_t t, flow::engine e
         tr->convert = flow::lap(clock);
     }
     *val = flow::min_cut(g, z, s, t, side, tr, threads);
+    flow::release(g, threads);
     return solved::finished;
 }
 

@@ -4,6 +4,10 @@
 #include "parallel.h"
 
 #include <limits>
+#if defined(__linux__)
+#  include <sys/mman.h>
+#  include <unistd.h>
+#endif
 
 #if !defined(__GNUC__) && (defined(_M_X64) || defined(_M_IX86))
 #  include <xmmintrin.h>
@@ -261,6 +265,43 @@ bool has_infinite_path(const network& g, std::int32_t s, std::int32_t t) {
             }
     }
     return false;
+}
+
+namespace {
+
+// Drops the pages that lie wholly inside [data, data + bytes) in `parts`
+// parts side by side. Only pages inside the block: the allocator's own
+// words around it stay as they are.
+void drop_pages(void* data, std::size_t bytes, int parts) {
+#if defined(__linux__)
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / page * page;
+    if (end <= begin) return;
+    const std::uint64_t pages = (end - begin) / page;
+    run_parts(parts, [&](int p) {
+        const std::uint64_t from = part_begin(pages, parts, p), to = part_begin(pages, parts, p + 1);
+        if (to > from)
+            (void)madvise(reinterpret_cast<void*>(begin + from * page), (to - from) * page, MADV_DONTNEED);
+    });
+#else
+    (void)data;
+    (void)bytes;
+    (void)parts;
+#endif
+}
+
+}  // namespace
+
+void release(network& g, int threads) {
+    // Below some megabytes a helper costs more than it saves.
+    constexpr std::size_t alone = std::size_t(1) << 24;
+    const std::size_t arc_bytes = g.arcs.size() * sizeof(edge);
+    if (threads > 1 && arc_bytes >= alone) {
+        drop_pages(g.arcs.data(), arc_bytes, threads);
+        drop_pages(g.usable_to.data(), g.usable_to.size() * sizeof(std::int32_t), threads);
+    }
+    g = network();
 }
 
 }  // namespace flow

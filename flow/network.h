@@ -133,6 +133,12 @@ bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc, c
 bool network_from_sparse(network& g, std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                          const unsigned char* logicals, int threads = 1);
 
+// Gives the network's memory back, its largest arrays in `threads` parts at
+// once where the system lets a process drop its pages itself (Linux): a
+// call's network of some hundred megabytes takes the single thread that
+// frees it about 20 ms, half of that in two or more parts. g is left empty.
+void release(network& g, int threads);
+
 // True when t can be reached from s along arcs of capacity +Inf alone, that
 // is when the maximum s-t flow is unbounded. Cost: O(n + arcs).
 bool has_infinite_path(const network& g, std::int32_t s, std::int32_t t);
