@@ -64,6 +64,16 @@ zeroed_counts<T> zeroed(std::size_t count) {
     return counts;
 }
 
+// Storage for `count` values from malloc, unset, freed the same way as
+// zeroed's (so that either can take the other's place): for arrays written
+// before they are read. Throws std::bad_alloc.
+template <class T>
+zeroed_counts<T> unset(std::size_t count) {
+    zeroed_counts<T> values(static_cast<T*>(std::malloc(count * sizeof(T))), std::free);
+    if (!values && count > 0) throw std::bad_alloc();
+    return values;
+}
+
 // Which blocks of 1024 rows a part of the columns has counted in, so that
 // a pass over every part's count of every row reads only those blocks:
 // block b of part p is at[p * blocks + b].

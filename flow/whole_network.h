@@ -54,6 +54,24 @@ struct compact_network {
     std::vector<arc, uninitialised_allocator<arc>> arcs;
     std::vector<C> terminal;
     std::int64_t flow = 0;  // pushed on s -> t and s -> v -> t directly
+    // Ints the build or an engine no longer needs (`spare_size` of them, or
+    // none), for the next step's own use: memory the call has already
+    // touched, where fresh pages cost a fault each.
+    zeroed_counts<std::int32_t> spare{nullptr, std::free};
+    std::size_t spare_size = 0;
+    // The spare ints if there are at least `count`, otherwise new ones; unset
+    // either way.
+    zeroed_counts<std::int32_t> take_spare(std::size_t count) {
+        const bool enough = spare && spare_size >= count;
+        spare_size = 0;
+        if (enough) return std::move(spare);
+        spare.reset();
+        return unset<std::int32_t>(count);
+    }
+    void leave_spare(zeroed_counts<std::int32_t> ints, std::size_t count) {
+        spare = std::move(ints);
+        spare_size = count;
+    }
 };
 
 // The work of columns j .. j + 1023: `per` units per column and per entry,
@@ -447,7 +465,7 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
     std::int32_t* first = g.first.data();
     // Part p's arcs from entries without an opposite one, per list; then the
     // place of its first one.
-    const zeroed_counts<std::int32_t> counts = zeroed<std::int32_t>(np * n);
+    zeroed_counts<std::int32_t> counts = zeroed<std::int32_t>(np * n);
     std::int32_t* count = counts.get();
     counted_blocks counted(n, parts);
     run_column_parts(n, jc, parts, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
@@ -539,6 +557,7 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
         pushed[static_cast<std::size_t>(p)] = direct;
     });
     for (const std::int64_t direct : pushed) g.flow += direct;
+    g.leave_spare(std::move(counts), np * n);
 }
 
 // The compact network of the matrix after its census: the symmetric
@@ -569,11 +588,12 @@ auto with_compact_network(std::int64_t limit, F f) {
 // One side of the cut on the residual network: reaching t (sink) or
 // reachable from s.
 template <bool sink, class C>
-void label(const compact_network<C>& g, std::int32_t s, std::int32_t t, std::vector<unsigned char>& labels) {
+void label(compact_network<C>& g, std::int32_t s, std::int32_t t, std::vector<unsigned char>& labels) {
     const std::size_t n = g.terminal.size();
     const auto* A = g.arcs.data();
     labels.assign(n, 0);
-    std::vector<std::int32_t> queue(n);
+    const zeroed_counts<std::int32_t> ints = g.take_spare(n);
+    std::int32_t* queue = ints.get();
     std::size_t head = 0, tail = 0;
     const std::int32_t root = sink ? t : s;
     labels[root] = 1;
@@ -627,9 +647,10 @@ search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::ui
         // An engine that knows the side when it ends (the search trees)
         // labels it itself.
         bool labelled = false;
-        if constexpr (std::is_invocable_v<Maximise&, decltype(g)&, cut_side, std::vector<unsigned char>&>)
+        if constexpr (std::is_invocable_v<Maximise&, decltype(g)&, cut_side, std::vector<unsigned char>&>) {
+            g.leave_spare(zeroed_counts<std::int32_t>(nullptr, std::free), 0);  // none of its use
             labelled = maximise(g, side, labels);
-        else
+        } else
             maximise(g);
         if (tr) tr->solve = lap(clock);
         // The limit exceeds every cut without infinite arcs: a flow reaching

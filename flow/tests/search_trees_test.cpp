@@ -157,6 +157,9 @@ TEST(FLOW_SUITE(FlowWholeNumbers), SameValAndLabelsAsTheProcedure) {
         {"several components", 40, 0.2, 0.05, 0.02, 0.1, 3, 20},
         {"unit capacities, dense", 20, 0.5, 0.0, 0.0, 0.2, 1, 1},
         {"capacities up to 2^34", 20, 0.2, 0.1, 0.05, 0.1, 1, 17179869184.0},
+        // 32-bit capacities where more leaves s than they hold: push-relabel
+        // keeps its excesses apart, 64-bit.
+        {"capacities up to 2^29, more than 2^30 out of s", 20, 0.25, 0.05, 0.05, 0.1, 1, 536870912.0},
         {"capacities up to 2^45, sums near 2^52", 14, 0.3, 0.05, 0.05, 0.05, 1, 35184372088832.0},
         {"unit capacities, sparse, long ways", 60, 0.04, 0.0, 0.0, 0.0, 1, 1},
     };
