@@ -101,10 +101,10 @@ public:
     preflow(compact_network<C>& g, push_relabel_counts& counts)
         : g_(g), counts_(counts), n_(static_cast<std::int32_t>(g.terminal.size())),
           current_(g.take_spare(static_cast<std::size_t>(n_))),
-          label_(unset<std::int32_t>(static_cast<std::size_t>(n_))),
-          next_(unset<std::int32_t>(static_cast<std::size_t>(n_))),
-          prev_(unset<std::int32_t>(static_cast<std::size_t>(n_))),
-          excess_(unset<excess_type>(folded ? 0 : static_cast<std::size_t>(n_))),
+          label_(unset_whole<std::int32_t>(static_cast<std::size_t>(n_))),
+          next_(unset_whole<std::int32_t>(static_cast<std::size_t>(n_))),
+          prev_(unset_whole<std::int32_t>(static_cast<std::size_t>(n_))),
+          excess_(unset_whole<excess_type>(folded ? 0 : static_cast<std::size_t>(n_))),
           buckets_(unset<bucket>(static_cast<std::size_t>(n_) + 1)) {}
 
     // The maximum preflow; then the vertices that kept excess are those
@@ -231,37 +231,58 @@ void preflow<C, folded>::global_relabel(bool fresh) {
     const C* term = g_.terminal.data();
     std::int32_t* label = label_.get();
     std::int32_t* current = current_.get();
-    const std::int32_t* next = next_.get();
+    std::int32_t* next = next_.get();
+    std::int32_t* prev = prev_.get();
     bucket* B = buckets_.get();
+    const std::int32_t n = n_;
     ++counts_.global_relabels;
-    if (!fresh) std::fill(label, label + n_, n_);
+    if (!fresh) std::fill(label, label + n, n);
     for (std::int32_t d = 0; d <= ready_; ++d) B[d] = bucket{-1, -1};
-    ticks_.tick(n_);
-    amax_ = dmax_ = 0;
+    ticks_.tick(n);
+    std::int32_t amax = 0, dmax = 0;
+    // v, just labelled d, into its bucket (set up).
+    auto put = [&](std::int32_t v, std::int32_t d) {
+        bucket& b = B[d];
+        if (excess(v) > 0) {
+            next[v] = b.active;
+            b.active = v;
+            amax = d;
+        } else {
+            next[v] = b.inactive;
+            prev[v] = -1;
+            if (b.inactive >= 0) prev[b.inactive] = v;
+            b.inactive = v;
+        }
+        dmax = d;
+    };
     reach(1);
-    for (std::int32_t v = 0; v < n_; ++v)
+    for (std::int32_t v = 0; v < n; ++v)
         if (term[v] < 0) {
             label[v] = 1;
             current[v] = first[v];
-            place(v, 1);
+            put(v, 1);
         }
-    for (std::int32_t d = 1; d <= dmax_; ++d) {
+    for (std::int32_t d = 1; d <= dmax; ++d) {
+        reach(d + 1);
         const bucket level = B[d];
+        std::int64_t scanned = 0;
         for (const std::int32_t head : {level.active, level.inactive})
             for (std::int32_t u = head; u >= 0; u = next[u]) {
                 const std::int32_t end = first[u + 1];
-                ticks_.tick(1 + end - first[u]);
+                scanned += 1 + end - first[u];
                 for (std::int32_t a = first[u]; a < end; ++a) {
                     const std::int32_t w = A[a].head;
-                    if (label[w] == n_ && A[A[a].sister].cap > 0) {
+                    if (label[w] == n && A[A[a].sister].cap > 0) {
                         label[w] = d + 1;
                         current[w] = first[w];
-                        reach(d + 1);
-                        place(w, d + 1);
+                        put(w, d + 1);
                     }
                 }
             }
+        ticks_.tick(scanned);
     }
+    amax_ = amax;
+    dmax_ = dmax;
     work_ = 0;
 }
 

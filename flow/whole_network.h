@@ -74,6 +74,23 @@ struct compact_network {
     }
 };
 
+// v resized to `size` values, all of which the caller writes, its pages
+// asked for at once (populate) where one thread writes them: on several,
+// their first touches share the cost.
+template <class V>
+void resize_whole(V& v, std::size_t size, int threads) {
+    v.reserve(size);
+    if (threads <= 1) populate(v.data(), size * sizeof(typename V::value_type));
+    v.resize(size);
+}
+// v as `size` copies of `value`, its pages asked for at once.
+template <class V>
+void assign_whole(V& v, std::size_t size, typename V::value_type value) {
+    v.reserve(size);
+    populate(v.data(), size * sizeof(typename V::value_type));
+    v.assign(size, value);
+}
+
 // The work of columns j .. j + 1023: `per` units per column and per entry,
 // counted once per 1024 columns.
 inline std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::uint64_t j,
@@ -95,27 +112,41 @@ bool take_census_of(std::uint64_t from, std::uint64_t to, std::uint64_t n, const
                     const std::uint64_t* ir, Value value, std::uint64_t s, std::uint64_t t, census& c,
                     bool polls) {
     interrupt::countdown ticks;
+    // The sums in registers, not through c: each entry's addition then waits
+    // for the last one only.
+    double finite = c.finite, out_of_s = c.out_of_s, into_t = c.into_t;
+    bool has_infinite = c.has_infinite, repeats = c.repeats;
+    auto keep = [&] {
+        c.finite = finite;
+        c.out_of_s = out_of_s;
+        c.into_t = into_t;
+        c.has_infinite = has_infinite;
+        c.repeats = repeats;
+    };
     for (std::uint64_t j = from; j < to; ++j) {
         if (polls && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
         std::uint64_t previous = 0;
-        for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
+        const std::uint64_t begin = jc[j], end = jc[j + 1];
+        const bool column_t = j == t;
+        for (std::uint64_t k = begin; k < end; ++k) {
             const std::uint64_t i = ir[k];
             if (i < previous) return false;
-            if (i == previous && k > jc[j]) c.repeats = true;
+            if (i == previous && k > begin) repeats = true;
             previous = i;
             const double v = value(k);
             if (!(v > 0)) continue;
             if (v == infinity) {
-                c.has_infinite = true;
+                has_infinite = true;
             } else {
                 if (v != std::floor(v)) return false;
-                c.finite += v;  // exact: whole numbers below 2^53
-                if (c.finite >= exact_below) return false;
+                finite += v;  // exact: whole numbers below 2^53
+                if (finite >= exact_below) return false;
             }
-            if (i == s && j != s) c.out_of_s += v;
-            if (j == t && i != t) c.into_t += v;
+            if (i == s && j != s) out_of_s += v;
+            if (column_t && i != t) into_t += v;
         }
     }
+    keep();
     return true;
 }
 
@@ -255,7 +286,7 @@ void build(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, cons
         });
     }
     for (std::uint64_t u = 0; u < n; ++u) g.first[u + 1] += g.first[u];
-    g.arcs.resize(static_cast<std::size_t>(g.first[n]));
+    resize_whole(g.arcs, static_cast<std::size_t>(g.first[n]), 1);
     std::vector<std::int32_t> at(g.first.begin(), g.first.end() - 1);
     auto* arcs = g.arcs.data();
     for (std::int32_t v = 0; v < vertices; ++v) {
@@ -363,7 +394,7 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
     // Which of rows s, t and j column j holds: bits 1, 2 and 4.
     std::vector<unsigned char> dead(n);
     std::vector<std::int64_t> part_arcs(static_cast<std::size_t>(threads) + 1, 0);
-    g.first.assign(n + 1, 0);
+    assign_whole(g.first, n + 1, 0);
     std::int32_t* first = g.first.data();
     run_column_parts(n, jc, threads, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
         interrupt::countdown ticks;
@@ -396,8 +427,8 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
         }
     });
     first[n] = static_cast<std::int32_t>(part_arcs[static_cast<std::size_t>(threads)]);
-    g.arcs.resize(static_cast<std::size_t>(first[n]));
-    g.terminal.assign(n, 0);
+    resize_whole(g.arcs, static_cast<std::size_t>(first[n]), threads);
+    assign_whole(g.terminal, n, 0);
     arcs_into_t(g.terminal.data(), jc, ir, capped_at, su, tu);
     auto position = [&](std::uint64_t j, std::uint64_t k, std::uint64_t row) {
         return arc_position(first, dead[j], jc, su, tu, j, k, row);
@@ -461,17 +492,23 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
     // Which of rows s, t and j column j holds: bits 1, 2 and 4.
     std::vector<unsigned char> dead(n);
     // Column j's inner entries, then each list's length, then its start.
-    g.first.assign(n + 1, 0);
+    assign_whole(g.first, n + 1, 0);
     std::int32_t* first = g.first.data();
     // Part p's arcs from entries without an opposite one, per list; then the
     // place of its first one.
     zeroed_counts<std::int32_t> counts = zeroed<std::int32_t>(np * n);
     std::int32_t* count = counts.get();
     counted_blocks counted(n, parts);
+    // Which entries have no opposite entry, found by the first pass for the
+    // second: entry k of part p is bit k + 64 p, so that no two parts share
+    // a word.
+    std::vector<std::uint64_t> lone((jc[n] + 64 * np) / 64 + 1, 0);
+    std::uint64_t* alone = lone.data();
     run_column_parts(n, jc, parts, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
         interrupt::countdown ticks;
         std::int32_t* mine = count + static_cast<std::size_t>(p) * n;
         unsigned char* blocks = counted.part(p);
+        const std::uint64_t shift = 64 * static_cast<std::uint64_t>(p);
         for (std::uint64_t j = from; j < to; ++j) {
             if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 2));
             if (j == su || j == tu) continue;
@@ -490,6 +527,7 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
                     if (find_row(jc, ir, i, j) < 0) {
                         ++mine[i];
                         counted_blocks::count(blocks, i);
+                        alone[(k + shift) >> 6] |= std::uint64_t(1) << ((k + shift) & 63);
                     }
                 }
             }
@@ -523,8 +561,8 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
     run_parts(parts, [&](int p) { lists(p, true); });
     const std::int64_t at = run_arcs[np];
     first[n] = static_cast<std::int32_t>(at);
-    g.arcs.resize(static_cast<std::size_t>(at));
-    g.terminal.assign(n, 0);
+    resize_whole(g.arcs, static_cast<std::size_t>(at), parts);
+    assign_whole(g.terminal, n, 0);
     C* term = g.terminal.data();
     arcs_into_t(term, jc, ir, capped_at, su, tu);
     auto position = [&](std::uint64_t j, std::uint64_t k, std::uint64_t r) {
@@ -535,13 +573,14 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
     run_column_parts(n, jc, parts, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
         interrupt::countdown ticks;
         std::int32_t* place = count + static_cast<std::size_t>(p) * n;
+        const std::uint64_t shift = 64 * static_cast<std::uint64_t>(p);
         std::int64_t direct = 0;
         for (std::uint64_t j = from; j < to; ++j) {
             if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
             write_column(term, jc, ir, capped_at, su, tu, j, direct, [&](std::uint64_t k, std::uint64_t i) {
                 const std::int64_t a = position(j, k, i);
-                const std::int64_t opposite = find_row(jc, ir, i, j);
-                if (opposite >= 0) {
+                if (!(alone[(k + shift) >> 6] >> ((k + shift) & 63) & 1)) {
+                    const std::int64_t opposite = find_row(jc, ir, i, j);
                     const std::int64_t b = position(i, static_cast<std::uint64_t>(opposite), j);
                     arcs[a] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
                                static_cast<C>(capped_at(static_cast<std::uint64_t>(opposite)))};
