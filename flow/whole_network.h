@@ -442,14 +442,14 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
         std::int64_t direct = 0;
         for (std::uint64_t j = from; j < to; ++j) {
             if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
+            std::int64_t a = first[j];  // the column's inner entries fill list j in order
             const bool written = write_column(
-                term, jc, ir, capped_at, su, tu, j, direct, [&](std::uint64_t k, std::uint64_t i) {
+                term, jc, ir, capped_at, su, tu, j, direct, [&](std::uint64_t, std::uint64_t i) {
                     const std::int64_t opposite = find_row(jc, ir, i, j);
                     if (opposite < 0) return false;
-                    const std::int64_t a = position(j, k, i);
                     const std::int64_t b = position(i, static_cast<std::uint64_t>(opposite), j);
-                    arcs[a] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
-                               static_cast<C>(capped_at(static_cast<std::uint64_t>(opposite)))};
+                    arcs[a++] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
+                                 static_cast<C>(capped_at(static_cast<std::uint64_t>(opposite)))};
                     return true;
                 });
             if (!written) {
@@ -577,8 +577,9 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
         std::int64_t direct = 0;
         for (std::uint64_t j = from; j < to; ++j) {
             if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
+            std::int64_t next = first[j];  // the column's inner entries fill list j in order
             write_column(term, jc, ir, capped_at, su, tu, j, direct, [&](std::uint64_t k, std::uint64_t i) {
-                const std::int64_t a = position(j, k, i);
+                const std::int64_t a = next++;
                 if (!(alone[(k + shift) >> 6] >> ((k + shift) & 63) & 1)) {
                     const std::int64_t opposite = find_row(jc, ir, i, j);
                     const std::int64_t b = position(i, static_cast<std::uint64_t>(opposite), j);
