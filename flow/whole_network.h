@@ -490,7 +490,8 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
     const int parts = threads > 1 && n > 0 ? threads : 1;
     const std::size_t np = static_cast<std::size_t>(parts);
     // Which of rows s, t and j column j holds: bits 1, 2 and 4.
-    std::vector<unsigned char> dead(n);
+    std::vector<unsigned char> dead;
+    assign_whole(dead, n, 0);
     // Column j's inner entries, then each list's length, then its start.
     assign_whole(g.first, n + 1, 0);
     std::int32_t* first = g.first.data();
@@ -498,6 +499,9 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
     // place of its first one.
     zeroed_counts<std::int32_t> counts = zeroed<std::int32_t>(np * n);
     std::int32_t* count = counts.get();
+    // On one part: n ints, which push-relabel takes over as its current arcs
+    // and writes whole.
+    if (parts == 1) populate(count, n * sizeof(std::int32_t));
     counted_blocks counted(n, parts);
     // Which entries have no opposite entry, found by the first pass for the
     // second: entry k of part p is bit k + 64 p, so that no two parts share
