@@ -426,22 +426,25 @@ void preflow<C, folded>::maximise() {
     g_.leave_spare(std::move(next_), static_cast<std::size_t>(n_));
 }
 
-// The run on g, folded where the capacities hold all that leaves s.
+// The run on g, folded where the capacities hold all that leaves s (which,
+// by whole::sums_fit, 64-bit ones always do).
 template <class C>
 void maximise_preflow(compact_network<C>& g, push_relabel_counts& counts) {
-    std::int64_t out_of_s = 0;
     bool fits = true;
-    for (const C c : g.terminal)
-        if (c > 0) {
-            out_of_s += c;
-            if (out_of_s > std::numeric_limits<C>::max() / 2) {
-                fits = false;
-                break;
+    if constexpr (sizeof(C) < sizeof(std::int64_t)) {
+        std::int64_t out_of_s = 0;
+        for (const C c : g.terminal)
+            if (c > 0) {
+                out_of_s += c;
+                if (out_of_s > std::numeric_limits<C>::max() / 2) {
+                    fits = false;
+                    break;
+                }
             }
-        }
+    }
     if (fits)
         preflow<C, true>(g, counts).maximise();
-    else
+    else if constexpr (sizeof(C) < sizeof(std::int64_t))
         preflow<C, false>(g, counts).maximise();
 }
 
@@ -453,10 +456,7 @@ search_tree_result run(std::uint64_t n, const std::uint64_t* jc, const std::uint
     if (tr) tr->engine = "push-relabel";
     const search_tree_result r = whole::solve(
         n, jc, ir, value, s, t, side, labels,
-        [&counts](auto& g) {
-            maximise_preflow(g, counts);
-        },
-        threads, tr);
+        [&counts](auto& g) { maximise_preflow(g, counts); }, threads, tr);
     if (tr) {
         tr->pushes = static_cast<std::int64_t>(counts.pushes);
         tr->relabels = static_cast<std::int64_t>(counts.relabels);

@@ -103,6 +103,8 @@ inline std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::
 struct census {
     double finite = 0;  // sum of the finite usable values
     double out_of_s = 0, into_t = 0;
+    double finite_out_of_s = 0;          // the finite entries of s's row
+    std::uint64_t infinite_out_of_s = 0;  // and the infinite ones
     bool has_infinite = false;
     bool repeats = false;  // a row stored twice in one column
 };
@@ -114,12 +116,15 @@ bool take_census_of(std::uint64_t from, std::uint64_t to, std::uint64_t n, const
     interrupt::countdown ticks;
     // The sums in registers, not through c: each entry's addition then waits
     // for the last one only.
-    double finite = c.finite, out_of_s = c.out_of_s, into_t = c.into_t;
+    double finite = c.finite, out_of_s = c.out_of_s, into_t = c.into_t, finite_out_of_s = c.finite_out_of_s;
+    std::uint64_t infinite_out_of_s = c.infinite_out_of_s;
     bool has_infinite = c.has_infinite, repeats = c.repeats;
     auto keep = [&] {
         c.finite = finite;
         c.out_of_s = out_of_s;
         c.into_t = into_t;
+        c.finite_out_of_s = finite_out_of_s;
+        c.infinite_out_of_s = infinite_out_of_s;
         c.has_infinite = has_infinite;
         c.repeats = repeats;
     };
@@ -142,7 +147,13 @@ bool take_census_of(std::uint64_t from, std::uint64_t to, std::uint64_t n, const
                 finite += v;  // exact: whole numbers below 2^53
                 if (finite >= exact_below) return false;
             }
-            if (i == s && j != s) out_of_s += v;
+            if (i == s && j != s) {
+                out_of_s += v;
+                if (v == infinity)
+                    ++infinite_out_of_s;
+                else
+                    finite_out_of_s += v;
+            }
             if (column_t && i != t) into_t += v;
         }
     }
@@ -171,6 +182,8 @@ bool take_census(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* 
         if (c.finite >= exact_below) return false;
         c.out_of_s += q.out_of_s;
         c.into_t += q.into_t;
+        c.finite_out_of_s += q.finite_out_of_s;
+        c.infinite_out_of_s += q.infinite_out_of_s;
         c.has_infinite = c.has_infinite || q.has_infinite;
         c.repeats = c.repeats || q.repeats;
     }
@@ -661,9 +674,20 @@ void label(compact_network<C>& g, std::int32_t s, std::int32_t t, std::vector<un
     }
 }
 
+// Whether every sum of flow an engine forms stays below 2^61, so that a
+// 64-bit sum of two of them cannot overflow: all that leaves s bounds the
+// flow into t and every excess, and each arc out of s gives at most its
+// value and at most `limit`. Engines decline other inputs (Dinic's method
+// takes them, in doubles).
+constexpr double most_out_of_s = 2305843009213693952.0;  // 2^61
+inline bool sums_fit(const census& c, std::int64_t limit) {
+    return c.finite_out_of_s + static_cast<double>(c.infinite_out_of_s) * static_cast<double>(limit) <
+           most_out_of_s;
+}
+
 // An engine's run from the matrix: the census (declined unless whole
-// numbers), the build with 32-bit capacities where they fit and 64-bit
-// ones otherwise, `maximise(g)` (which leaves g.flow the maximum flow and
+// numbers, or where sums_fit says no), the build with 32-bit capacities
+// where they fit and 64-bit ones otherwise, `maximise(g)` (which leaves g.flow the maximum flow and
 // g.terminal[v] > 0 exactly for the vertices it seeds the source side
 // with: residual from s, or excess the engine kept), then the labelling.
 template <class Value, class Maximise>
@@ -681,6 +705,7 @@ search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::ui
     // finite sum (cut at what s reaches through infinite arcs) and at most
     // each trivial cut.
     const std::int64_t limit = cut_limit(c);
+    if (!sums_fit(c, limit)) return search_tree_result{search_tree_outcome::declined, 0.0};
     return with_compact_network(limit, [&](auto& g) {
         convert(g, n, jc, ir, value, s, t, c, limit, threads);
         if (tr) {
