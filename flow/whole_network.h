@@ -571,11 +571,13 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
             if (place) first[v] = static_cast<std::int32_t>(at);
             at += length;
         }
-        if (!place) run_arcs[static_cast<std::size_t>(p) + 1] = at;
+        if (!place || parts == 1) run_arcs[static_cast<std::size_t>(p) + 1] = at;
     };
-    run_parts(parts, [&](int p) { lists(p, false); });
-    for (std::size_t p = 0; p < np; ++p) run_arcs[p + 1] += run_arcs[p];
-    run_parts(parts, [&](int p) { lists(p, true); });
+    if (parts > 1) {
+        run_parts(parts, [&](int p) { lists(p, false); });
+        for (std::size_t p = 0; p < np; ++p) run_arcs[p + 1] += run_arcs[p];
+    }
+    run_parts(parts, [&](int p) { lists(p, true); });  // one part starts at 0: no count of its lists first
     const std::int64_t at = run_arcs[np];
     first[n] = static_cast<std::int32_t>(at);
     resize_whole(g.arcs, static_cast<std::size_t>(at), parts);
