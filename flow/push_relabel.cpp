@@ -240,29 +240,36 @@ void preflow<C, folded>::global_relabel(bool fresh) {
     for (std::int32_t d = 0; d <= ready_; ++d) B[d] = bucket{-1, -1};
     ticks_.tick(n);
     std::int32_t amax = 0, dmax = 0;
-    // v, just labelled d, into its bucket (set up).
-    auto put = [&](std::int32_t v, std::int32_t d) {
-        bucket& b = B[d];
+    // The level being filled, its lists' heads kept here until it is full.
+    std::int32_t active = -1, inactive = -1;
+    auto put = [&](std::int32_t v) {
         if (excess(v) > 0) {
-            next[v] = b.active;
-            b.active = v;
-            amax = d;
+            next[v] = active;
+            active = v;
         } else {
-            next[v] = b.inactive;
+            next[v] = inactive;
             prev[v] = -1;
-            if (b.inactive >= 0) prev[b.inactive] = v;
-            b.inactive = v;
+            if (inactive >= 0) prev[inactive] = v;
+            inactive = v;
         }
+    };
+    // The level filled is d: into its bucket (set up).
+    auto close = [&](std::int32_t d) {
+        if (active < 0 && inactive < 0) return false;
+        B[d] = bucket{active, inactive};
+        if (active >= 0) amax = d;
         dmax = d;
+        active = inactive = -1;
+        return true;
     };
     reach(1);
     for (std::int32_t v = 0; v < n; ++v)
         if (term[v] < 0) {
             label[v] = 1;
             current[v] = first[v];
-            put(v, 1);
+            put(v);
         }
-    for (std::int32_t d = 1; d <= dmax; ++d) {
+    for (std::int32_t d = 1; close(d); ++d) {
         reach(d + 1);
         const bucket level = B[d];
         std::int64_t scanned = 0;
@@ -275,7 +282,7 @@ void preflow<C, folded>::global_relabel(bool fresh) {
                     if (label[w] == n && A[A[a].sister].cap > 0) {
                         label[w] = d + 1;
                         current[w] = first[w];
-                        put(w, d + 1);
+                        put(w);
                     }
                 }
             }
