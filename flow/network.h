@@ -72,16 +72,24 @@ zeroed_counts<T> zeroed(std::size_t count) {
 // Asks the system for all pages of [p, p + bytes) at once, where it can
 // (Linux 5.14 and later: MADV_POPULATE_WRITE), for a block the caller is
 // about to write whole: a fresh page then costs about 0.95 us instead of
-// the 1.2 us of a fault at its first touch (docs/performance.md). Pages
-// already there are left as they are; where the system declines, each page
-// comes at its first touch as before. Blocks under 64 KB are left alone.
+// the 1.2 us of a fault at its first touch (docs/performance.md). A block
+// whose first and last pages are already there (memory the process has
+// used before, as in a session's later calls) is left alone: asking would
+// cost a walk over its pages for nothing. Where the system declines, each
+// page comes at its first touch as before. Blocks under 64 KB are left
+// alone.
 inline void populate(const void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     if (bytes < (std::size_t(1) << 16)) return;
     static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
     const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
-    if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    if (to <= from) return;
+    unsigned char first = 0, last = 0;
+    if (mincore(reinterpret_cast<void*>(from), page, &first) == 0 &&
+        mincore(reinterpret_cast<void*>(to - page), page, &last) == 0 && (first & 1) && (last & 1))
+        return;
+    (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #else
     (void)p;
     (void)bytes;
