@@ -78,7 +78,7 @@ zeroed_counts<T> zeroed(std::size_t count) {
 // cost a walk over its pages for nothing. Where the system declines, each
 // page comes at its first touch as before. Blocks under 64 KB are left
 // alone.
-inline void populate(const void* p, std::size_t bytes) {
+inline void populate(void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     if (bytes < (std::size_t(1) << 16)) return;
     static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
