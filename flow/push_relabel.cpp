@@ -86,9 +86,10 @@ constexpr std::int64_t update_share = 2;  // work per unit of (6n + m) that trig
 // has such an arc and only the rest makes it active.
 //
 // Per-vertex state lives in one array per field, so that a scan of labels
-// reads 4 bytes a neighbour, all of it unset until written (fresh pages cost
-// a fault each: the arc of the build's counts that the network no longer
-// needs serves as the current arcs); the buckets (per label, an active
+// reads 4 bytes a neighbour, all of it unset until written and its pages
+// asked for at once (fresh pages cost a fault each; the build's counts,
+// which the network no longer needs, serve as the current arcs, and the
+// bucket links go on to the labelling as its queue); the buckets (per label, an active
 // stack and a doubly linked list of the other vertices) are set up only up
 // to the highest label the run has used, and the global relabelling's
 // breadth-first search takes each level from its bucket, with no queue of
