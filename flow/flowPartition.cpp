@@ -215,19 +215,26 @@ void mexGateway(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // ---- the network, its engine's scratch and the outputs must fit
     {
         const std::uint64_t stored = c.jc[n];
-        const bool wide = whole &&
-                          (logical ? wideCapacities(
-                                         stored, [&c](std::uint64_t k) { return c.logicals[k] ? 1.0 : 0.0; },
-                                         threads)
-                                   : wideCapacities(
-                                         stored, [&c](std::uint64_t k) { return c.values[k]; }, threads));
-        mexapi::MemoryNeed need;
-        need.scratch(stored, wide ? kBytesPerEntryWide : kBytesPerEntry).scratch(n, kBytesPerNode);
-        // Dinic's conversion in parts: each part's rank of every row.
-        if (threads > 1) need.scratch(n, 4 * static_cast<std::uint64_t>(threads));
-        need.output(1, sizeof(double)).output(n, sizeof(mxLogical));
-        if (whole) need.scratch(n, 1);  // the engine's labels, copied into Z
-        mexapi::requireMemory(need, "MATLAB:flowPartition:outOfMemory", nullptr);
+        auto needFor = [&](bool wide) {
+            mexapi::MemoryNeed need;
+            need.scratch(stored, wide ? kBytesPerEntryWide : kBytesPerEntry).scratch(n, kBytesPerNode);
+            // Dinic's conversion in parts: each part's rank of every row.
+            if (threads > 1) need.scratch(n, 4 * static_cast<std::uint64_t>(threads));
+            need.output(1, sizeof(double)).output(n, sizeof(mxLogical));
+            if (whole) need.scratch(n, 1);  // the engine's labels, copied into Z
+            return need;
+        };
+        // Where even 64-bit capacities fit, the pass that tells whether they
+        // could arise is not needed.
+        if (!whole || !mexapi::memoryCovers(needFor(true))) {
+            const bool wide =
+                whole && (logical ? wideCapacities(
+                                        stored, [&c](std::uint64_t k) { return c.logicals[k] ? 1.0 : 0.0; },
+                                        threads)
+                                  : wideCapacities(
+                                        stored, [&c](std::uint64_t k) { return c.values[k]; }, threads));
+            mexapi::requireMemory(needFor(wide), "MATLAB:flowPartition:outOfMemory", nullptr);
+        }
     }
 
     // ---- the outputs, then the kernels into them

@@ -16,6 +16,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#  include <sys/mman.h>
+#  include <unistd.h>
+#endif
+
 namespace flow {
 
 // One arc of the residual network. Usable exactly when cap > 0 (so zero,
@@ -62,6 +67,50 @@ zeroed_counts<T> zeroed(std::size_t count) {
     zeroed_counts<T> counts(static_cast<T*>(std::calloc(count, sizeof(T))), std::free);
     if (!counts && count > 0) throw std::bad_alloc();
     return counts;
+}
+
+// Asks the system for all pages of [p, p + bytes) at once, where it can
+// (Linux 5.14 and later: MADV_POPULATE_WRITE), for a block the caller is
+// about to write whole: a fresh page then costs about 0.95 us instead of
+// the 1.2 us of a fault at its first touch (docs/performance.md). A block
+// whose first and last pages are already there (memory the process has
+// used before, as in a session's later calls) is left alone: asking would
+// cost a walk over its pages for nothing. Where the system declines, each
+// page comes at its first touch as before. Blocks under 64 KB are left
+// alone.
+inline void populate(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (bytes < (std::size_t(1) << 16)) return;
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
+    if (to <= from) return;
+    unsigned char first = 0, last = 0;
+    if (mincore(reinterpret_cast<void*>(from), page, &first) == 0 &&
+        mincore(reinterpret_cast<void*>(to - page), page, &last) == 0 && (first & 1) && (last & 1))
+        return;
+    (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+// Storage for `count` values from malloc, unset, freed the same way as
+// zeroed's (so that either can take the other's place): for arrays written
+// before they are read. Throws std::bad_alloc.
+template <class T>
+zeroed_counts<T> unset(std::size_t count) {
+    zeroed_counts<T> values(static_cast<T*>(std::malloc(count * sizeof(T))), std::free);
+    if (!values && count > 0) throw std::bad_alloc();
+    return values;
+}
+// The same, for arrays the caller writes whole: their pages come at once.
+template <class T>
+zeroed_counts<T> unset_whole(std::size_t count) {
+    zeroed_counts<T> values = unset<T>(count);
+    populate(values.get(), count * sizeof(T));
+    return values;
 }
 
 // Which blocks of 1024 rows a part of the columns has counted in, so that

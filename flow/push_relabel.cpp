@@ -58,7 +58,10 @@
 #include "whole_network.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
+#include <vector>
 
 namespace flow {
 
@@ -73,128 +76,239 @@ constexpr std::int64_t relabel_cost_per_vertex = 6;
 constexpr std::int64_t relabel_overhead = 12;
 constexpr std::int64_t update_share = 2;  // work per unit of (6n + m) that triggers an update
 
-template <class C>
+// The run on g. Where `folded`, a vertex's excess lives in its terminal
+// entry, which then means excess where positive and minus the residual
+// capacity into t otherwise (the capacities of C must hold all that leaves
+// s, more than any vertex ever holds); otherwise excesses are 64-bit, in an
+// array of their own, and the terminal entry keeps the residual into t.
+// Either way a push into a vertex with a residual arc into t (label 1)
+// passes on into t at once what that arc takes, so no vertex with excess
+// has such an arc and only the rest makes it active.
+//
+// Per-vertex state lives in one array per field, so that a scan of labels
+// reads 4 bytes a neighbour, all of it unset until written and its pages
+// asked for at once (fresh pages cost a fault each; the build's counts,
+// which the network no longer needs, serve as the current arcs, and the
+// bucket links go on to the labelling as its queue); the buckets (per label, an active
+// stack and a doubly linked list of the other vertices) are set up only up
+// to the highest label the run has used, and the global relabelling's
+// breadth-first search takes each level from its bucket, with no queue of
+// its own.
+template <class C, bool folded>
 class preflow {
 public:
+    using excess_type = std::conditional_t<folded, C, std::int64_t>;
+
     preflow(compact_network<C>& g, push_relabel_counts& counts)
         : g_(g), counts_(counts), n_(static_cast<std::int32_t>(g.terminal.size())),
-          label_(static_cast<std::size_t>(n_)), links_(static_cast<std::size_t>(n_)),
-          current_(static_cast<std::size_t>(n_)), excess_(static_cast<std::size_t>(n_), 0),
-          active_(static_cast<std::size_t>(n_) + 1, -1), inactive_(static_cast<std::size_t>(n_) + 1, -1),
-          queue_(static_cast<std::size_t>(n_)) {}
+          current_(g.take_spare(static_cast<std::size_t>(n_))),
+          label_(unset_whole<std::int32_t>(static_cast<std::size_t>(n_))),
+          next_(unset_whole<std::int32_t>(static_cast<std::size_t>(n_))),
+          prev_(unset_whole<std::int32_t>(static_cast<std::size_t>(n_))),
+          excess_(unset_whole<excess_type>(folded ? 0 : static_cast<std::size_t>(n_))),
+          buckets_(unset<bucket>(static_cast<std::size_t>(n_) + 1)) {}
 
+    // The maximum preflow; then the vertices that kept excess are those
+    // with a positive terminal entry, and n ints go back to g.spare.
     void maximise();
 
 private:
     using arc = typename compact_network<C>::arc;
-    struct link {
-        std::int32_t next, prev;  // in the vertex's bucket; -1: none
+    struct bucket {
+        std::int32_t active;    // vertices with excess, a stack through next_; -1: none
+        std::int32_t inactive;  // the others, doubly linked through next_ and prev_
     };
 
-    void global_relabel();
+    void global_relabel(bool fresh);
     void discharge(std::int32_t v);
     void gap(std::int32_t d);
-    void make_active(std::int32_t w, std::int32_t d);
+
+    excess_type excess(std::int32_t v) const {
+        if constexpr (folded) {
+            const C y = g_.terminal[static_cast<std::size_t>(v)];
+            return y > 0 ? y : 0;
+        } else {
+            return excess_.get()[v];
+        }
+    }
+    void set_excess(std::int32_t v, excess_type e) {
+        if constexpr (folded)
+            g_.terminal[static_cast<std::size_t>(v)] = e;
+        else
+            excess_.get()[v] = e;
+    }
+    // w gains delta: into t what its arc there takes, the rest as excess.
+    // True where w had no excess and now has.
+    bool receive(std::int32_t w, C delta) {
+        C& y = g_.terminal[static_cast<std::size_t>(w)];
+        if constexpr (folded) {
+            const C before = y;
+            y = static_cast<C>(y + delta);
+            if (before >= 0) return before == 0;
+            const C into_t = delta < -before ? delta : static_cast<C>(-before);
+            g_.flow += into_t;
+            ++counts_.pushes;
+            return y > 0;
+        } else {
+            if (y < 0) {
+                const C into_t = delta < -y ? delta : static_cast<C>(-y);
+                y = static_cast<C>(y + into_t);
+                g_.flow += into_t;
+                ++counts_.pushes;
+                delta = static_cast<C>(delta - into_t);
+                if (delta == 0) return false;
+            }
+            std::int64_t& e = excess_.get()[w];
+            e += delta;
+            return e == delta;
+        }
+    }
+
+    // Buckets 0 .. d set up.
+    void reach(std::int32_t d) {
+        bucket* B = buckets_.get();
+        while (ready_ < d) B[++ready_] = bucket{-1, -1};
+    }
+    // v, just given label d (set up), into its bucket.
+    void place(std::int32_t v, std::int32_t d) {
+        bucket& b = buckets_.get()[d];
+        if (excess(v) > 0) {
+            next_.get()[v] = b.active;
+            b.active = v;
+            if (d > amax_) amax_ = d;
+        } else {
+            add_inactive(v, d);
+        }
+        if (d > dmax_) dmax_ = d;
+    }
     void add_inactive(std::int32_t v, std::int32_t d) {
-        link* L = links_.data();
-        const std::int32_t head = inactive_[static_cast<std::size_t>(d)];
-        L[v] = link{head, -1};
-        if (head >= 0) L[head].prev = v;
-        inactive_[static_cast<std::size_t>(d)] = v;
+        std::int32_t* next = next_.get();
+        std::int32_t* prev = prev_.get();
+        std::int32_t& head = buckets_.get()[d].inactive;
+        next[v] = head;
+        prev[v] = -1;
+        if (head >= 0) prev[head] = v;
+        head = v;
+    }
+    // w (label d) gains excess: from its inactive list onto its active stack.
+    void make_active(std::int32_t w, std::int32_t d) {
+        std::int32_t* next = next_.get();
+        std::int32_t* prev = prev_.get();
+        bucket& b = buckets_.get()[d];
+        const std::int32_t after = next[w], before = prev[w];
+        if (before >= 0)
+            next[before] = after;
+        else
+            b.inactive = after;
+        if (after >= 0) prev[after] = before;
+        next[w] = b.active;
+        b.active = w;
+        if (d > amax_) amax_ = d;
     }
 
     compact_network<C>& g_;
     push_relabel_counts& counts_;
-    const std::int32_t n_;               // label n_: cannot reach t
-    std::vector<std::int32_t> label_;    // distance labels, 1 .. n_
-    std::vector<link> links_;            // bucket lists
-    std::vector<std::int32_t> current_;  // next arc to try
-    std::vector<std::int64_t> excess_;
-    std::vector<std::int32_t> active_;    // per label, vertices with excess (a stack)
-    std::vector<std::int32_t> inactive_;  // per label, the others (doubly linked)
-    std::vector<std::int32_t> queue_;     // the global relabelling's
-    std::int32_t amax_ = 0;               // no active vertex above
-    std::int32_t dmax_ = 0;               // no vertex below n_ above
+    const std::int32_t n_;                     // label n_: cannot reach t
+    zeroed_counts<std::int32_t> current_;      // next arc to try
+    zeroed_counts<std::int32_t> label_;        // distance labels, 1 .. n_
+    zeroed_counts<std::int32_t> next_, prev_;  // bucket lists
+    zeroed_counts<excess_type> excess_;        // where not folded
+    zeroed_counts<bucket> buckets_;            // per label; set up to ready_
+    std::int32_t ready_ = -1;
+    std::int32_t amax_ = 0;  // no active vertex above
+    std::int32_t dmax_ = 0;  // no vertex below n_ above
     std::int64_t work_ = 0, budget_ = 0;
     interrupt::countdown ticks_;
 };
 
-// w (label d) gains excess: from its inactive list onto its active stack.
-template <class C>
-void preflow<C>::make_active(std::int32_t w, std::int32_t d) {
-    link* L = links_.data();
-    const link l = L[w];
-    if (l.prev >= 0)
-        L[l.prev].next = l.next;
-    else
-        inactive_[static_cast<std::size_t>(d)] = l.next;
-    if (l.next >= 0) L[l.next].prev = l.prev;
-    L[w].next = active_[static_cast<std::size_t>(d)];
-    active_[static_cast<std::size_t>(d)] = w;
-    if (d > amax_) amax_ = d;
-}
-
 // Exact distances to t in the residual network, by a breadth-first search
-// backwards from the vertices with residual arcs into t; the vertices it
-// does not reach get n_. Rebuilds the buckets.
-template <class C>
-void preflow<C>::global_relabel() {
+// backwards from the vertices with residual arcs into t, level by level:
+// each level is read from its bucket while the next one fills. The vertices
+// it does not reach get n_ (already theirs where `fresh`).
+template <class C, bool folded>
+void preflow<C, folded>::global_relabel(bool fresh) {
     const arc* A = g_.arcs.data();
     const std::int32_t* first = g_.first.data();
     const C* term = g_.terminal.data();
-    std::int32_t* label = label_.data();
-    std::int32_t* queue = queue_.data();
+    std::int32_t* label = label_.get();
+    std::int32_t* current = current_.get();
+    std::int32_t* next = next_.get();
+    std::int32_t* prev = prev_.get();
+    bucket* B = buckets_.get();
+    const std::int32_t n = n_;
     ++counts_.global_relabels;
-    std::fill(label_.begin(), label_.end(), n_);
-    std::fill(active_.begin(), active_.end(), -1);
-    std::fill(inactive_.begin(), inactive_.end(), -1);
-    ticks_.tick(n_);
-    std::int32_t tail = 0;
-    for (std::int32_t v = 0; v < n_; ++v)
+    if (!fresh) std::fill(label, label + n, n);
+    for (std::int32_t d = 0; d <= ready_; ++d) B[d] = bucket{-1, -1};
+    ticks_.tick(n);
+    std::int32_t amax = 0, dmax = 0;
+    // The level being filled, its lists' heads kept here until it is full.
+    std::int32_t active = -1, inactive = -1;
+    auto put = [&](std::int32_t v) {
+        if (excess(v) > 0) {
+            next[v] = active;
+            active = v;
+        } else {
+            next[v] = inactive;
+            prev[v] = -1;
+            if (inactive >= 0) prev[inactive] = v;
+            inactive = v;
+        }
+    };
+    // The level filled is d: into its bucket (set up).
+    auto close = [&](std::int32_t d) {
+        if (active < 0 && inactive < 0) return false;
+        B[d] = bucket{active, inactive};
+        if (active >= 0) amax = d;
+        dmax = d;
+        active = inactive = -1;
+        return true;
+    };
+    reach(1);
+    for (std::int32_t v = 0; v < n; ++v)
         if (term[v] < 0) {
             label[v] = 1;
-            queue[tail++] = v;
+            current[v] = first[v];
+            put(v);
         }
-    amax_ = dmax_ = 0;
-    for (std::int32_t head = 0; head < tail; ++head) {
-        const std::int32_t u = queue[head];
-        const std::int32_t d = label[u];
-        current_[static_cast<std::size_t>(u)] = first[u];
-        if (excess_[static_cast<std::size_t>(u)] > 0) {
-            links_[static_cast<std::size_t>(u)].next = active_[static_cast<std::size_t>(d)];
-            active_[static_cast<std::size_t>(d)] = u;
-            amax_ = d;
-        } else {
-            add_inactive(u, d);
-        }
-        dmax_ = d;
-        const std::int32_t end = first[u + 1];
-        ticks_.tick(1 + end - first[u]);
-        for (std::int32_t a = first[u]; a < end; ++a) {
-            const std::int32_t w = A[a].head;
-            if (label[w] == n_ && A[A[a].sister].cap > 0) {
-                label[w] = d + 1;
-                queue[tail++] = w;
+    for (std::int32_t d = 1; close(d); ++d) {
+        reach(d + 1);
+        const bucket level = B[d];
+        std::int64_t scanned = 0;
+        for (const std::int32_t head : {level.active, level.inactive})
+            for (std::int32_t u = head; u >= 0; u = next[u]) {
+                const std::int32_t end = first[u + 1];
+                scanned += 1 + end - first[u];
+                for (std::int32_t a = first[u]; a < end; ++a) {
+                    const std::int32_t w = A[a].head;
+                    if (label[w] == n && A[A[a].sister].cap > 0) {
+                        label[w] = d + 1;
+                        current[w] = first[w];
+                        put(w);
+                    }
+                }
             }
-        }
+        ticks_.tick(scanned);
     }
+    amax_ = amax;
+    dmax_ = dmax;
     work_ = 0;
 }
 
 // The vertices above label d (none of them active) can no longer reach t.
-template <class C>
-void preflow<C>::gap(std::int32_t d) {
-    std::int32_t* label = label_.data();
-    const link* L = links_.data();
+template <class C, bool folded>
+void preflow<C, folded>::gap(std::int32_t d) {
+    std::int32_t* label = label_.get();
+    const std::int32_t* next = next_.get();
+    bucket* B = buckets_.get();
     for (std::int32_t l = d + 1; l <= dmax_; ++l) {
         std::uint64_t lifted = 0;
-        for (std::int32_t v = inactive_[static_cast<std::size_t>(l)]; v >= 0; v = L[v].next) {
+        for (std::int32_t v = B[l].inactive; v >= 0; v = next[v]) {
             label[v] = n_;
             ++lifted;
         }
         counts_.gap_vertices += lifted;
         ticks_.tick(static_cast<std::int64_t>(lifted));
-        inactive_[static_cast<std::size_t>(l)] = -1;
+        B[l].inactive = -1;
     }
     ++counts_.gaps;
     ticks_.tick(dmax_ - d);
@@ -204,18 +318,16 @@ void preflow<C>::gap(std::int32_t d) {
 // Pushes v's excess along admissible arcs (into a vertex one label lower),
 // relabelling v when it has none left, until the excess is gone or v cannot
 // reach t. v is in no bucket meanwhile, and no active vertex has a higher
-// label.
-template <class C>
-void preflow<C>::discharge(std::int32_t v) {
+// label; v has no residual arc into t (see receive).
+template <class C, bool folded>
+void preflow<C, folded>::discharge(std::int32_t v) {
     arc* A = g_.arcs.data();
     const std::int32_t* first = g_.first.data();
-    C* term = g_.terminal.data();
-    std::int32_t* label = label_.data();
-    std::int64_t* excess = excess_.data();
-    std::int64_t e = excess[v];
+    std::int32_t* label = label_.get();
+    excess_type e = excess(v);
     std::int32_t d = label[v];
     const std::int32_t begin = first[v], end = first[v + 1];
-    std::int32_t a = current_[static_cast<std::size_t>(v)];
+    std::int32_t a = current_.get()[v];
     // Along admissible arc b (into label d - 1).
     auto push = [&](std::int32_t b) {
         const C cap = A[b].cap;
@@ -223,20 +335,11 @@ void preflow<C>::discharge(std::int32_t v) {
         const C delta = e < cap ? static_cast<C>(e) : cap;
         A[b].cap = static_cast<C>(cap - delta);
         A[A[b].sister].cap = static_cast<C>(A[A[b].sister].cap + delta);
-        if (excess[w] == 0) make_active(w, d - 1);
-        excess[w] += delta;
-        e -= delta;
+        if (receive(w, delta)) make_active(w, d - 1);
+        e = static_cast<excess_type>(e - delta);
         ++counts_.pushes;
     };
     for (;;) {
-        if (d == 1 && term[v] < 0) {
-            const std::int64_t delta = std::min<std::int64_t>(e, -static_cast<std::int64_t>(term[v]));
-            term[v] = static_cast<C>(term[v] + delta);
-            g_.flow += delta;
-            e -= delta;
-            ++counts_.pushes;
-            if (e == 0) break;
-        }
         ticks_.tick(1 + end - a);
         for (; a < end; ++a) {
             if (!(A[a].cap > 0) || label[A[a].head] != d - 1) continue;
@@ -250,10 +353,11 @@ void preflow<C>::discharge(std::int32_t v) {
         // arc to a lowest neighbour; the first push goes along the one of
         // them with the most residual capacity (the first of those where
         // they tie too): see "Ties" at the top.
-        if (active_[static_cast<std::size_t>(d)] < 0 && inactive_[static_cast<std::size_t>(d)] < 0) {
+        const bucket here = buckets_.get()[d];
+        if (here.active < 0 && here.inactive < 0) {
             gap(d);
             label[v] = n_;
-            excess[v] = e;
+            set_excess(v, e);
             return;
         }
         std::int32_t lowest = n_, first_lowest = begin, widest = begin;
@@ -276,48 +380,80 @@ void preflow<C>::discharge(std::int32_t v) {
         if (lowest >= n_ - 1) {  // the new label, n_ or more: v cannot reach t
             ++counts_.lifted;
             label[v] = n_;
-            excess[v] = e;
+            set_excess(v, e);
             return;
         }
         ++counts_.relabels;
         d = lowest + 1;
         a = first_lowest;
-        if (d > dmax_) dmax_ = d;
+        if (d > dmax_) {
+            reach(d);
+            dmax_ = d;
+        }
         push(widest);
         if (e == 0) break;
     }
     label[v] = d;
-    excess[v] = 0;
-    current_[static_cast<std::size_t>(v)] = a;
+    set_excess(v, 0);
+    current_.get()[v] = a;
     add_inactive(v, d);
 }
 
-template <class C>
-void preflow<C>::maximise() {
+template <class C, bool folded>
+void preflow<C, folded>::maximise() {
     C* term = g_.terminal.data();
-    // The preflow fills every arc out of s.
-    for (std::int32_t v = 0; v < n_; ++v)
-        if (term[v] > 0) {
-            excess_[static_cast<std::size_t>(v)] = term[v];
-            term[v] = 0;
+    std::int32_t* label = label_.get();
+    // The preflow fills every arc out of s (what goes on to t went at the
+    // build): a positive terminal entry is the vertex's excess.
+    for (std::int32_t v = 0; v < n_; ++v) {
+        label[v] = n_;
+        if constexpr (!folded) {
+            excess_.get()[v] = term[v] > 0 ? term[v] : 0;
+            if (term[v] > 0) term[v] = 0;
         }
+    }
     budget_ = update_share * (relabel_cost_per_vertex * static_cast<std::int64_t>(n_) +
                               static_cast<std::int64_t>(g_.arcs.size()) / 2);
-    global_relabel();
+    global_relabel(true);
+    bucket* B = buckets_.get();
     while (amax_ > 0) {
-        const std::int32_t v = active_[static_cast<std::size_t>(amax_)];
+        const std::int32_t v = B[amax_].active;
         if (v < 0) {
             --amax_;
             continue;
         }
-        active_[static_cast<std::size_t>(amax_)] = links_[static_cast<std::size_t>(v)].next;
+        B[amax_].active = next_.get()[v];
         ++counts_.discharges;
         discharge(v);
-        if (work_ > budget_) global_relabel();
+        if (work_ > budget_) global_relabel(false);
     }
     // The source side's seeds: the vertices that kept excess (see above).
-    for (std::int32_t v = 0; v < n_; ++v)
-        if (excess_[static_cast<std::size_t>(v)] > 0) term[v] = 1;
+    if constexpr (!folded)
+        for (std::int32_t v = 0; v < n_; ++v)
+            if (excess_.get()[v] > 0) term[v] = 1;
+    g_.leave_spare(std::move(next_), static_cast<std::size_t>(n_));
+}
+
+// The run on g, folded where the capacities hold all that leaves s (which,
+// by whole::sums_fit, 64-bit ones always do).
+template <class C>
+void maximise_preflow(compact_network<C>& g, push_relabel_counts& counts) {
+    bool fits = true;
+    if constexpr (sizeof(C) < sizeof(std::int64_t)) {
+        std::int64_t out_of_s = 0;
+        for (const C c : g.terminal)
+            if (c > 0) {
+                out_of_s += c;
+                if (out_of_s > std::numeric_limits<C>::max() / 2) {
+                    fits = false;
+                    break;
+                }
+            }
+    }
+    if (fits)
+        preflow<C, true>(g, counts).maximise();
+    else if constexpr (sizeof(C) < sizeof(std::int64_t))
+        preflow<C, false>(g, counts).maximise();
 }
 
 template <class Value>
@@ -328,11 +464,7 @@ search_tree_result run(std::uint64_t n, const std::uint64_t* jc, const std::uint
     if (tr) tr->engine = "push-relabel";
     const search_tree_result r = whole::solve(
         n, jc, ir, value, s, t, side, labels,
-        [&counts](auto& g) {
-            using C = typename std::decay_t<decltype(g)>::cap_type;
-            preflow<C>(g, counts).maximise();
-        },
-        threads, tr);
+        [&counts](auto& g) { maximise_preflow(g, counts); }, threads, tr);
     if (tr) {
         tr->pushes = static_cast<std::int64_t>(counts.pushes);
         tr->relabels = static_cast<std::int64_t>(counts.relabels);

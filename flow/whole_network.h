@@ -54,7 +54,42 @@ struct compact_network {
     std::vector<arc, uninitialised_allocator<arc>> arcs;
     std::vector<C> terminal;
     std::int64_t flow = 0;  // pushed on s -> t and s -> v -> t directly
+    // Ints the build or an engine no longer needs (`spare_size` of them, or
+    // none), for the next step's own use: memory the call has already
+    // touched, where fresh pages cost a fault each.
+    zeroed_counts<std::int32_t> spare{nullptr, std::free};
+    std::size_t spare_size = 0;
+    // The spare ints if there are at least `count`, otherwise new ones; unset
+    // either way.
+    zeroed_counts<std::int32_t> take_spare(std::size_t count) {
+        const bool enough = spare && spare_size >= count;
+        spare_size = 0;
+        if (enough) return std::move(spare);
+        spare.reset();
+        return unset<std::int32_t>(count);
+    }
+    void leave_spare(zeroed_counts<std::int32_t> ints, std::size_t count) {
+        spare = std::move(ints);
+        spare_size = count;
+    }
 };
+
+// v resized to `size` values, all of which the caller writes, its pages
+// asked for at once (populate) where one thread writes them: on several,
+// their first touches share the cost.
+template <class V>
+void resize_whole(V& v, std::size_t size, int threads) {
+    v.reserve(size);
+    if (threads <= 1) populate(v.data(), size * sizeof(typename V::value_type));
+    v.resize(size);
+}
+// v as `size` copies of `value`, its pages asked for at once.
+template <class V>
+void assign_whole(V& v, std::size_t size, typename V::value_type value) {
+    v.reserve(size);
+    populate(v.data(), size * sizeof(typename V::value_type));
+    v.assign(size, value);
+}
 
 // The work of columns j .. j + 1023: `per` units per column and per entry,
 // counted once per 1024 columns.
@@ -68,6 +103,8 @@ inline std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::
 struct census {
     double finite = 0;  // sum of the finite usable values
     double out_of_s = 0, into_t = 0;
+    double finite_out_of_s = 0;          // the finite entries of s's row
+    std::uint64_t infinite_out_of_s = 0;  // and the infinite ones
     bool has_infinite = false;
     bool repeats = false;  // a row stored twice in one column
 };
@@ -77,27 +114,50 @@ bool take_census_of(std::uint64_t from, std::uint64_t to, std::uint64_t n, const
                     const std::uint64_t* ir, Value value, std::uint64_t s, std::uint64_t t, census& c,
                     bool polls) {
     interrupt::countdown ticks;
+    // The sums in registers, not through c: each entry's addition then waits
+    // for the last one only.
+    double finite = c.finite, out_of_s = c.out_of_s, into_t = c.into_t, finite_out_of_s = c.finite_out_of_s;
+    std::uint64_t infinite_out_of_s = c.infinite_out_of_s;
+    bool has_infinite = c.has_infinite, repeats = c.repeats;
+    auto keep = [&] {
+        c.finite = finite;
+        c.out_of_s = out_of_s;
+        c.into_t = into_t;
+        c.finite_out_of_s = finite_out_of_s;
+        c.infinite_out_of_s = infinite_out_of_s;
+        c.has_infinite = has_infinite;
+        c.repeats = repeats;
+    };
     for (std::uint64_t j = from; j < to; ++j) {
         if (polls && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 1));
         std::uint64_t previous = 0;
-        for (std::uint64_t k = jc[j]; k < jc[j + 1]; ++k) {
+        const std::uint64_t begin = jc[j], end = jc[j + 1];
+        const bool column_t = j == t;
+        for (std::uint64_t k = begin; k < end; ++k) {
             const std::uint64_t i = ir[k];
             if (i < previous) return false;
-            if (i == previous && k > jc[j]) c.repeats = true;
+            if (i == previous && k > begin) repeats = true;
             previous = i;
             const double v = value(k);
             if (!(v > 0)) continue;
             if (v == infinity) {
-                c.has_infinite = true;
+                has_infinite = true;
             } else {
                 if (v != std::floor(v)) return false;
-                c.finite += v;  // exact: whole numbers below 2^53
-                if (c.finite >= exact_below) return false;
+                finite += v;  // exact: whole numbers below 2^53
+                if (finite >= exact_below) return false;
             }
-            if (i == s && j != s) c.out_of_s += v;
-            if (j == t && i != t) c.into_t += v;
+            if (i == s && j != s) {
+                out_of_s += v;
+                if (v == infinity)
+                    ++infinite_out_of_s;
+                else
+                    finite_out_of_s += v;
+            }
+            if (column_t && i != t) into_t += v;
         }
     }
+    keep();
     return true;
 }
 
@@ -122,6 +182,8 @@ bool take_census(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* 
         if (c.finite >= exact_below) return false;
         c.out_of_s += q.out_of_s;
         c.into_t += q.into_t;
+        c.finite_out_of_s += q.finite_out_of_s;
+        c.infinite_out_of_s += q.infinite_out_of_s;
         c.has_infinite = c.has_infinite || q.has_infinite;
         c.repeats = c.repeats || q.repeats;
     }
@@ -237,7 +299,7 @@ void build(compact_network<C>& g, std::uint64_t n, const std::uint64_t* jc, cons
         });
     }
     for (std::uint64_t u = 0; u < n; ++u) g.first[u + 1] += g.first[u];
-    g.arcs.resize(static_cast<std::size_t>(g.first[n]));
+    resize_whole(g.arcs, static_cast<std::size_t>(g.first[n]), 1);
     std::vector<std::int32_t> at(g.first.begin(), g.first.end() - 1);
     auto* arcs = g.arcs.data();
     for (std::int32_t v = 0; v < vertices; ++v) {
@@ -345,7 +407,7 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
     // Which of rows s, t and j column j holds: bits 1, 2 and 4.
     std::vector<unsigned char> dead(n);
     std::vector<std::int64_t> part_arcs(static_cast<std::size_t>(threads) + 1, 0);
-    g.first.assign(n + 1, 0);
+    assign_whole(g.first, n + 1, 0);
     std::int32_t* first = g.first.data();
     run_column_parts(n, jc, threads, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
         interrupt::countdown ticks;
@@ -378,8 +440,8 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
         }
     });
     first[n] = static_cast<std::int32_t>(part_arcs[static_cast<std::size_t>(threads)]);
-    g.arcs.resize(static_cast<std::size_t>(first[n]));
-    g.terminal.assign(n, 0);
+    resize_whole(g.arcs, static_cast<std::size_t>(first[n]), threads);
+    assign_whole(g.terminal, n, 0);
     arcs_into_t(g.terminal.data(), jc, ir, capped_at, su, tu);
     auto position = [&](std::uint64_t j, std::uint64_t k, std::uint64_t row) {
         return arc_position(first, dead[j], jc, su, tu, j, k, row);
@@ -393,14 +455,14 @@ bool build_symmetric(compact_network<C>& g, std::uint64_t n, const std::uint64_t
         std::int64_t direct = 0;
         for (std::uint64_t j = from; j < to; ++j) {
             if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
+            std::int64_t a = first[j];  // the column's inner entries fill list j in order
             const bool written = write_column(
-                term, jc, ir, capped_at, su, tu, j, direct, [&](std::uint64_t k, std::uint64_t i) {
+                term, jc, ir, capped_at, su, tu, j, direct, [&](std::uint64_t, std::uint64_t i) {
                     const std::int64_t opposite = find_row(jc, ir, i, j);
                     if (opposite < 0) return false;
-                    const std::int64_t a = position(j, k, i);
                     const std::int64_t b = position(i, static_cast<std::uint64_t>(opposite), j);
-                    arcs[a] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
-                               static_cast<C>(capped_at(static_cast<std::uint64_t>(opposite)))};
+                    arcs[a++] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
+                                 static_cast<C>(capped_at(static_cast<std::uint64_t>(opposite)))};
                     return true;
                 });
             if (!written) {
@@ -441,19 +503,29 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
     const int parts = threads > 1 && n > 0 ? threads : 1;
     const std::size_t np = static_cast<std::size_t>(parts);
     // Which of rows s, t and j column j holds: bits 1, 2 and 4.
-    std::vector<unsigned char> dead(n);
+    std::vector<unsigned char> dead;
+    assign_whole(dead, n, 0);
     // Column j's inner entries, then each list's length, then its start.
-    g.first.assign(n + 1, 0);
+    assign_whole(g.first, n + 1, 0);
     std::int32_t* first = g.first.data();
     // Part p's arcs from entries without an opposite one, per list; then the
     // place of its first one.
-    const zeroed_counts<std::int32_t> counts = zeroed<std::int32_t>(np * n);
+    zeroed_counts<std::int32_t> counts = zeroed<std::int32_t>(np * n);
     std::int32_t* count = counts.get();
+    // On one part: n ints, which push-relabel takes over as its current arcs
+    // and writes whole.
+    if (parts == 1) populate(count, n * sizeof(std::int32_t));
     counted_blocks counted(n, parts);
+    // Which entries have no opposite entry, found by the first pass for the
+    // second: entry k of part p is bit k + 64 p, so that no two parts share
+    // a word.
+    std::vector<std::uint64_t> lone((jc[n] + 64 * np) / 64 + 1, 0);
+    std::uint64_t* alone = lone.data();
     run_column_parts(n, jc, parts, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
         interrupt::countdown ticks;
         std::int32_t* mine = count + static_cast<std::size_t>(p) * n;
         unsigned char* blocks = counted.part(p);
+        const std::uint64_t shift = 64 * static_cast<std::uint64_t>(p);
         for (std::uint64_t j = from; j < to; ++j) {
             if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 2));
             if (j == su || j == tu) continue;
@@ -472,6 +544,7 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
                     if (find_row(jc, ir, i, j) < 0) {
                         ++mine[i];
                         counted_blocks::count(blocks, i);
+                        alone[(k + shift) >> 6] |= std::uint64_t(1) << ((k + shift) & 63);
                     }
                 }
             }
@@ -498,15 +571,17 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
             if (place) first[v] = static_cast<std::int32_t>(at);
             at += length;
         }
-        if (!place) run_arcs[static_cast<std::size_t>(p) + 1] = at;
+        if (!place || parts == 1) run_arcs[static_cast<std::size_t>(p) + 1] = at;
     };
-    run_parts(parts, [&](int p) { lists(p, false); });
-    for (std::size_t p = 0; p < np; ++p) run_arcs[p + 1] += run_arcs[p];
-    run_parts(parts, [&](int p) { lists(p, true); });
+    if (parts > 1) {
+        run_parts(parts, [&](int p) { lists(p, false); });
+        for (std::size_t p = 0; p < np; ++p) run_arcs[p + 1] += run_arcs[p];
+    }
+    run_parts(parts, [&](int p) { lists(p, true); });  // one part starts at 0: no count of its lists first
     const std::int64_t at = run_arcs[np];
     first[n] = static_cast<std::int32_t>(at);
-    g.arcs.resize(static_cast<std::size_t>(at));
-    g.terminal.assign(n, 0);
+    resize_whole(g.arcs, static_cast<std::size_t>(at), parts);
+    assign_whole(g.terminal, n, 0);
     C* term = g.terminal.data();
     arcs_into_t(term, jc, ir, capped_at, su, tu);
     auto position = [&](std::uint64_t j, std::uint64_t k, std::uint64_t r) {
@@ -517,13 +592,15 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
     run_column_parts(n, jc, parts, [&](int p, std::uint64_t from, std::uint64_t to, bool caller) {
         interrupt::countdown ticks;
         std::int32_t* place = count + static_cast<std::size_t>(p) * n;
+        const std::uint64_t shift = 64 * static_cast<std::uint64_t>(p);
         std::int64_t direct = 0;
         for (std::uint64_t j = from; j < to; ++j) {
             if (caller && j % 1024 == 0) ticks.tick(columns_work(n, jc, j, 3));
+            std::int64_t next = first[j];  // the column's inner entries fill list j in order
             write_column(term, jc, ir, capped_at, su, tu, j, direct, [&](std::uint64_t k, std::uint64_t i) {
-                const std::int64_t a = position(j, k, i);
-                const std::int64_t opposite = find_row(jc, ir, i, j);
-                if (opposite >= 0) {
+                const std::int64_t a = next++;
+                if (!(alone[(k + shift) >> 6] >> ((k + shift) & 63) & 1)) {
+                    const std::int64_t opposite = find_row(jc, ir, i, j);
                     const std::int64_t b = position(i, static_cast<std::uint64_t>(opposite), j);
                     arcs[a] = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(b),
                                static_cast<C>(capped_at(static_cast<std::uint64_t>(opposite)))};
@@ -539,6 +616,7 @@ void build_sparse(compact_network<C>& g, std::uint64_t n, const std::uint64_t* j
         pushed[static_cast<std::size_t>(p)] = direct;
     });
     for (const std::int64_t direct : pushed) g.flow += direct;
+    g.leave_spare(std::move(counts), np * n);
 }
 
 // The compact network of the matrix after its census: the symmetric
@@ -569,11 +647,12 @@ auto with_compact_network(std::int64_t limit, F f) {
 // One side of the cut on the residual network: reaching t (sink) or
 // reachable from s.
 template <bool sink, class C>
-void label(const compact_network<C>& g, std::int32_t s, std::int32_t t, std::vector<unsigned char>& labels) {
+void label(compact_network<C>& g, std::int32_t s, std::int32_t t, std::vector<unsigned char>& labels) {
     const std::size_t n = g.terminal.size();
     const auto* A = g.arcs.data();
     labels.assign(n, 0);
-    std::vector<std::int32_t> queue(n);
+    const zeroed_counts<std::int32_t> ints = g.take_spare(n);
+    std::int32_t* queue = ints.get();
     std::size_t head = 0, tail = 0;
     const std::int32_t root = sink ? t : s;
     labels[root] = 1;
@@ -597,9 +676,20 @@ void label(const compact_network<C>& g, std::int32_t s, std::int32_t t, std::vec
     }
 }
 
+// Whether every sum of flow an engine forms stays below 2^61, so that a
+// 64-bit sum of two of them cannot overflow: all that leaves s bounds the
+// flow into t and every excess, and each arc out of s gives at most its
+// value and at most `limit`. Engines decline other inputs (Dinic's method
+// takes them, in doubles).
+constexpr double most_out_of_s = 2305843009213693952.0;  // 2^61
+inline bool sums_fit(const census& c, std::int64_t limit) {
+    return c.finite_out_of_s + static_cast<double>(c.infinite_out_of_s) * static_cast<double>(limit) <
+           most_out_of_s;
+}
+
 // An engine's run from the matrix: the census (declined unless whole
-// numbers), the build with 32-bit capacities where they fit and 64-bit
-// ones otherwise, `maximise(g)` (which leaves g.flow the maximum flow and
+// numbers, or where sums_fit says no), the build with 32-bit capacities
+// where they fit and 64-bit ones otherwise, `maximise(g)` (which leaves g.flow the maximum flow and
 // g.terminal[v] > 0 exactly for the vertices it seeds the source side
 // with: residual from s, or excess the engine kept), then the labelling.
 template <class Value, class Maximise>
@@ -617,6 +707,7 @@ search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::ui
     // finite sum (cut at what s reaches through infinite arcs) and at most
     // each trivial cut.
     const std::int64_t limit = cut_limit(c);
+    if (!sums_fit(c, limit)) return search_tree_result{search_tree_outcome::declined, 0.0};
     return with_compact_network(limit, [&](auto& g) {
         convert(g, n, jc, ir, value, s, t, c, limit, threads);
         if (tr) {
@@ -627,9 +718,10 @@ search_tree_result solve(std::uint64_t n, const std::uint64_t* jc, const std::ui
         // An engine that knows the side when it ends (the search trees)
         // labels it itself.
         bool labelled = false;
-        if constexpr (std::is_invocable_v<Maximise&, decltype(g)&, cut_side, std::vector<unsigned char>&>)
+        if constexpr (std::is_invocable_v<Maximise&, decltype(g)&, cut_side, std::vector<unsigned char>&>) {
+            g.leave_spare(zeroed_counts<std::int32_t>(nullptr, std::free), 0);  // none of its use
             labelled = maximise(g, side, labels);
-        else
+        } else
             maximise(g);
         if (tr) tr->solve = lap(clock);
         // The limit exceeds every cut without infinite arcs: a flow reaching

@@ -360,26 +360,34 @@ inline void formatBytes(std::uint64_t bytes, char* text, std::size_t size) {
 // process fills memory at some GB/s, so within 10 ms it takes at most some
 // tens of MB, far less than the fifteen sixteenths left; a reading costs
 // about 15 us, several times a small call (docs/performance.md).
-inline void requireMemory(const MemoryNeed& need, const char* identifier, const char* prefix) {
+// Whether `need` fits in what the process can obtain now, which goes to
+// `available` where it was read (a reading of the last 10 ms serves needs
+// of at most a 16th of it).
+inline bool memoryCovers(const MemoryNeed& need, std::uint64_t& available) {
     using clock = std::chrono::steady_clock;
     static std::uint64_t lastReading = 0;
     static clock::time_point lastTime;
-    std::uint64_t available;
 #if defined(MEXAPI_HOST_STANDIN)
-    if (memory_detail::simulated(available)) {
-        if (need.bytes() <= available) return;
-    } else
+    if (memory_detail::simulated(available)) return need.bytes() <= available;
 #endif
-    {
-        const clock::time_point now = clock::now();
-        if (lastReading != 0 && now - lastTime < std::chrono::milliseconds(10) &&
-            need.bytes() <= lastReading / 16)
-            return;
-        available = availableMemory();
-        lastReading = available;
-        lastTime = now;
-        if (need.bytes() <= available) return;
+    const clock::time_point now = clock::now();
+    if (lastReading != 0 && now - lastTime < std::chrono::milliseconds(10) && need.bytes() <= lastReading / 16) {
+        available = lastReading;
+        return true;
     }
+    available = availableMemory();
+    lastReading = available;
+    lastTime = now;
+    return need.bytes() <= available;
+}
+inline bool memoryCovers(const MemoryNeed& need) {
+    std::uint64_t available = 0;
+    return memoryCovers(need, available);
+}
+
+inline void requireMemory(const MemoryNeed& need, const char* identifier, const char* prefix) {
+    std::uint64_t available = 0;
+    if (memoryCovers(need, available)) return;
     char needed[32], have[32], message[160];
     formatBytes(need.bytes(), needed, sizeof needed);
     formatBytes(available, have, sizeof have);

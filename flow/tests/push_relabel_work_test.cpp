@@ -80,10 +80,10 @@ TEST(FLOW_SUITE(FlowPushRelabelWork), FamiliesWithinTheirMeasuredWork) {
         {"GENRMF 6x6x6",             families::genrmf(6, 6, 1),              1404,  729,     4},
         {"GENRMF long 4x4x64",       families::genrmf(4, 64, 1),             2795,  1033,    2},
         {"GENRMF long 5x5x48",       families::genrmf(5, 48, 1),             4006,  1746,    2},
-        {"GENRMF wide 10x10x3",      families::genrmf(10, 3, 1),             2646,  1274,    5},
-        {"level graph long 256x16",  families::level_graph(256, 16, 1),      17043, 2936,    1},
+        {"GENRMF wide 10x10x3",      families::genrmf(10, 3, 1),             2540,  1204,    5},
+        {"level graph long 256x16",  families::level_graph(256, 16, 1),      16971, 2901,    1},
         {"level graph long 512x8",   families::level_graph(512, 8, 2),       11113, 1162,    1},
-        {"level graph wide 16x256",  families::level_graph(16, 256, 1),      62740, 21114,   6},
+        {"level graph wide 16x256",  families::level_graph(16, 256, 1),      62740, 20864,   6},
         {"level graph wide 8x512",   families::level_graph(8, 512, 1),       20967, 4245,    2},
         // AK: 2k relabellings, whatever the numbering; sending returning
         // excess by the first of tied neighbours made it about k^2 / 2 in

@@ -157,6 +157,9 @@ TEST(FLOW_SUITE(FlowWholeNumbers), SameValAndLabelsAsTheProcedure) {
         {"several components", 40, 0.2, 0.05, 0.02, 0.1, 3, 20},
         {"unit capacities, dense", 20, 0.5, 0.0, 0.0, 0.2, 1, 1},
         {"capacities up to 2^34", 20, 0.2, 0.1, 0.05, 0.1, 1, 17179869184.0},
+        // 32-bit capacities where more leaves s than they hold: push-relabel
+        // keeps its excesses apart, 64-bit.
+        {"capacities up to 2^29, more than 2^30 out of s", 20, 0.25, 0.05, 0.05, 0.1, 1, 536870912.0},
         {"capacities up to 2^45, sums near 2^52", 14, 0.3, 0.05, 0.05, 0.05, 1, 35184372088832.0},
         {"unit capacities, sparse, long ways", 60, 0.04, 0.0, 0.0, 0.0, 1, 1},
     };
@@ -340,6 +343,20 @@ TEST(FLOW_SUITE(FlowWholeNumbers), EngineRuleBoundaries) {
 
 // Which inputs the engine takes: any fraction, or finite sums from 2^53 on,
 // go to the Dinic kernel; unusable and infinite entries do not.
+// `count` infinite arcs out of s (node 0), each into a vertex with an
+// infinite arc to node 1, which has 2^52 into t (the last node): with the
+// capacities cut at the cheapest trivial cut, 2^52 + 1, about count · 2^52
+// leaves s and meets at node 1.
+std::vector<entry> infinite_fan(std::uint64_t count) {
+    std::vector<entry> e;
+    for (std::uint64_t v = 2; v < count + 2; ++v) {
+        e.push_back({0, v, inf});
+        e.push_back({v, 1, inf});
+    }
+    e.push_back({1, count + 2, 4503599627370496.0});
+    return e;
+}
+
 TEST(FLOW_SUITE(FlowWholeNumbers), TakesWholeNumbersOnly) {
     const double two53 = 9007199254740992.0;
     const struct {
@@ -365,6 +382,13 @@ TEST(FLOW_SUITE(FlowWholeNumbers), TakesWholeNumbersOnly) {
         {"parallel infinite arcs", 3, {{0, 1, inf}, {0, 1, inf}, {1, 2, 3}, {1, 2, inf}, {1, 2, inf}},
          flow::search_tree_outcome::unbounded, 0},
         {"no arcs", 2, {}, flow::search_tree_outcome::finished, 0},
+        // What leaves s is at most 2^61: 64-bit sums of flows hold.
+        {"400 infinite arcs out of s, 2^52 into t", 403, infinite_fan(400), flow::search_tree_outcome::finished,
+         two53 / 2},
+        // More than 2^63 would meet at one vertex: declined (Dinic's method
+        // takes it, in doubles).
+        {"2100 infinite arcs out of s, 2^52 into t", 2103, infinite_fan(2100), flow::search_tree_outcome::declined,
+         0},
     };
     for (const whole_engine& e : engines)
         for (const auto& c : cases) {
