@@ -566,7 +566,8 @@ problem whole_segmentation() {
     return from_family(f);
 }
 FAMILY(SegmentationWhole, whole_segmentation(), 3, {method::boost_bk, method::search_trees, method::push_relabel});
-FAMILY(Fractional, fractional_random(), 3, {method::boost_bk, method::lemon_preflow, method::dinic, method::procedure});
+FAMILY(Fractional, fractional_random(), 3, {method::boost_bk, method::lemon_preflow, method::dinic, method::procedure},
+       false);
 FAMILY(GridSmall, from_family(families::lattice(300, 2, 4, 2)), 1,
        {method::boost_bk, method::boost_pr, method::lemon_preflow, method::procedure, method::search_trees});
 FAMILY(VolumeSmall, from_family(families::lattice(40, 3, 6, 3)), 1,

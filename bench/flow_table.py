@@ -58,6 +58,10 @@ NAMES = {
 }
 
 
+def ms(x):
+    return "%.0f" % x if x >= 100 else "%.3g" % x
+
+
 def family(name):
     return name.split("/")[0][len("BM_"):]
 
@@ -88,11 +92,11 @@ def main(paths):
         if stick and stick[2] in b:
             yard = "%.2f (%s)" % (b["call_ms"] / (stick[1] * b[stick[2]]), stick[0])
             target = stick[3]
-        print("| %s | %s, %d | %.3g | %.0f %% | %.1f / %.1f | %s | %s | %s | %s | %s |" % (
+        print("| %s | %s, %d | %s | %.0f %% | %.1f / %.1f | %s | %s | %s | %s | %s |" % (
             NAMES.get(fam, fam), ENGINES.get(int(b.get("engine", -1)), "?"), int(b.get("threads", 0)),
-            b["call_ms"], 100 * b.get("convert_share", 0), b.get("convert_ns_per_entry_1", 0),
+            ms(b["call_ms"]), 100 * b.get("convert_share", 0), b.get("convert_ns_per_entry_1", 0),
             b.get("convert_ns_per_entry", 0),
-            "%s %.3g" % (PEERS[best], peers[best]) if best else "-",
+            "%s %s" % (PEERS[best], ms(peers[best])) if best else "-",
             "%.2f" % (b["call_ms"] / peers[best]) if best else "-",
             "%.2f" % (b["call_ms"] / bk) if bk else "-", yard, target))
 
