@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+#  include <xmmintrin.h>
+#endif
 
 namespace flow {
 
@@ -210,7 +213,13 @@ bool scan_level(const network& g, levels& lv, std::int32_t level, std::int32_t t
 constexpr std::size_t ahead = 8;
 // Fewer lost labels than this are always carried.
 constexpr std::size_t give_up_from = 256;
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+inline void fetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
+#elif defined(_MSC_VER)
+inline void fetch(const void*) {}
+#else
 inline void fetch(const void* p) { __builtin_prefetch(p); }
+#endif
 
 // Runs scan(lo, hi, out) over 0 .. units - 1: on the crew's members in
 // chunks where there are enough units, else on the caller; what it appends

@@ -4,10 +4,6 @@
 #include "parallel.h"
 
 #include <limits>
-#if defined(__linux__)
-#  include <sys/mman.h>
-#  include <unistd.h>
-#endif
 
 #if !defined(__GNUC__) && (defined(_M_X64) || defined(_M_IX86))
 #  include <xmmintrin.h>
@@ -270,19 +266,14 @@ bool has_infinite_path(const network& g, std::int32_t s, std::int32_t t) {
 namespace {
 
 // Drops the pages that lie wholly inside [data, data + bytes) in `parts`
-// parts side by side. Only pages inside the block: the allocator's own
-// words around it stay as they are.
+// parts side by side.
 void drop_pages(void* data, std::size_t bytes, int parts) {
 #if defined(__linux__)
-    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / page * page;
-    if (end <= begin) return;
-    const std::uint64_t pages = (end - begin) / page;
+    const page_span span = whole_pages(data, bytes);
+    const std::uint64_t pages = span.bytes / span.page;
     run_parts(parts, [&](int p) {
         const std::uint64_t from = part_begin(pages, parts, p), to = part_begin(pages, parts, p + 1);
-        if (to > from)
-            (void)madvise(reinterpret_cast<void*>(begin + from * page), (to - from) * page, MADV_DONTNEED);
+        if (to > from) (void)madvise(span.begin + from * span.page, (to - from) * span.page, MADV_DONTNEED);
     });
 #else
     (void)data;

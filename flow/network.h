@@ -69,6 +69,23 @@ zeroed_counts<T> zeroed(std::size_t count) {
     return counts;
 }
 
+#if defined(__linux__)
+// The whole pages inside [p, p + bytes): where they start, and how many
+// bytes they span (0: none). The allocator's words around a block stay
+// outside.
+struct page_span {
+    char* begin;
+    std::size_t bytes, page;
+};
+inline page_span whole_pages(void* p, std::size_t bytes) {
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    char* const c = static_cast<char*>(p);
+    const std::size_t lead = (page - reinterpret_cast<std::uintptr_t>(c) % page) % page;
+    if (bytes <= lead) return page_span{c, 0, page};
+    return page_span{c + lead, (bytes - lead) / page * page, page};
+}
+#endif
+
 // Asks the system for all pages of [p, p + bytes) at once, where it can
 // (Linux 5.14 and later: MADV_POPULATE_WRITE), for a block the caller is
 // about to write whole: a fresh page then costs about 0.95 us instead of
@@ -81,15 +98,13 @@ zeroed_counts<T> zeroed(std::size_t count) {
 inline void populate(void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     if (bytes < (std::size_t(1) << 16)) return;
-    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
-    if (to <= from) return;
+    const page_span span = whole_pages(p, bytes);
+    if (span.bytes == 0) return;
     unsigned char first = 0, last = 0;
-    if (mincore(reinterpret_cast<void*>(from), page, &first) == 0 &&
-        mincore(reinterpret_cast<void*>(to - page), page, &last) == 0 && (first & 1) && (last & 1))
+    if (mincore(span.begin, span.page, &first) == 0 &&
+        mincore(span.begin + span.bytes - span.page, span.page, &last) == 0 && (first & 1) && (last & 1))
         return;
-    (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    (void)madvise(span.begin, span.bytes, MADV_POPULATE_WRITE);
 #else
     (void)p;
     (void)bytes;
