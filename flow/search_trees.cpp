@@ -405,9 +405,16 @@ std::int32_t region_begin(const compact_network<C>& g, int regions, int r) {
     return static_cast<std::int32_t>(lo);
 }
 
-// Regions per thread: some regions take several times the others' work, and
-// a share of several, dealt in turn, evens that out.
-constexpr std::int64_t regions_per_thread = 4;
+// Regions per thread. The merges' work grows with the boundaries between
+// regions (their augmenting paths run through trees a whole region deep and
+// orphan much of them), and it outweighs the uneven shares of one region
+// per thread: on the 700 x 700 8-connected grid, four regions per thread
+// left 70% of the time to the merges.
+constexpr std::int64_t regions_per_thread = 1;
+
+// Where the two halves of the last run share more than 1/wide_boundary of
+// the vertices as their boundary, their trees are grown afresh first.
+constexpr std::int64_t wide_boundary = 128;
 
 // The search trees on a built network, on `threads` threads: first each
 // region of vertices (runs of the numbering, which on an image or volume are
@@ -455,6 +462,7 @@ void maximise_in_regions(compact_network<C>& g, int threads, std::int64_t least_
     // latest stamp.
     std::vector<std::int32_t> bound(static_cast<std::size_t>(regions) + 1);
     for (int r = 0; r <= regions; ++r) bound[static_cast<std::size_t>(r)] = region_begin(g, regions, r);
+    const std::vector<std::int32_t> first_bound = bound;
     std::vector<std::vector<std::int32_t>> edge(static_cast<std::size_t>(regions));
     std::vector<std::int32_t> stamp(static_cast<std::size_t>(regions), 0);
     struct tally {
@@ -524,11 +532,40 @@ void maximise_in_regions(compact_network<C>& g, int threads, std::int64_t least_
         paths += t.paths;
         orphans += t.orphans;
     }
-    if (tr) tr->region_solve = lap(clock);
     std::vector<std::int32_t>& active = edge[0];
     active.insert(active.end(), edge[1].begin(), edge[1].end());
+    std::int32_t time = std::max(stamp[0], stamp[1]);
+    // The last run is the caller's alone. Where the halves meet across a
+    // wide boundary (a volume's plane), its augmenting paths would run
+    // through the trees the merges left, as deep as a half, and orphan much
+    // of them; fresh trees, grown in each region of the first level side by
+    // side (by runs that find no augmenting path where the merges left none),
+    // are as shallow as the regions, and every vertex of them with an arc out
+    // of its region starts active.
+    if (regions > 2 && static_cast<std::int64_t>(active.size()) * wide_boundary > n) {
+        std::vector<std::vector<std::int32_t>> fresh(static_cast<std::size_t>(regions));
+        std::vector<std::int32_t> fresh_stamp(static_cast<std::size_t>(regions));
+        side_by_side(regions, [&](std::size_t r, run_ticks ticks) {
+            tree_search<C, true> run(g, nodes.data(), first_bound[r], first_bound[r + 1], ticks);
+            run.maximise();
+            run.boundary(fresh[r]);
+            fresh_stamp[r] = run.time();
+            tallies[r] = tally{run.flow, run.growths, run.paths, run.orphans_made};
+        });
+        active.clear();
+        time = 0;
+        for (std::size_t r = 0; r < fresh.size(); ++r) {
+            active.insert(active.end(), fresh[r].begin(), fresh[r].end());
+            time = std::max(time, fresh_stamp[r]);
+            g.flow += tallies[r].flow;
+            growths += tallies[r].growths;
+            paths += tallies[r].paths;
+            orphans += tallies[r].orphans;
+        }
+    }
+    if (tr) tr->region_solve = lap(clock);
     tree_search<C, false> run(g, nodes.data(), 0, static_cast<std::int32_t>(n), run_ticks(true, nullptr));
-    run.maximise_from(std::max(stamp[0], stamp[1]), active);
+    run.maximise_from(time, active);
     g.flow += run.flow;
     if (tr) {
         tr->growths = growths + run.growths;
