@@ -23,6 +23,8 @@ constexpr std::int32_t orphan = -3;     // lost its parent arc, awaiting adoptio
 // Per-vertex state of the search trees.
 struct tree_node {
     std::int32_t parent;  // arc of this vertex's list to its parent, or a code above
+    std::int32_t up;      // the parent, the head of that arc (while parent >= 0): the
+                          // walks up the tree read no arcs
     std::int32_t next;    // active-queue link; -1: not active; itself: last
     std::int32_t stamp;   // when dist was last known to be right
     std::int32_t dist;    // distance to the tree's root (s or t)
@@ -166,12 +168,13 @@ std::int32_t tree_search<C, Region>::grow(std::int32_t p) {
             if (!(A[a].cap > 0) || !inside(A[a].head)) continue;
             tree_node& Q = nd[A[a].head];
             if (Q.parent == no_parent) {
-                Q = tree_node{A[a].sister, Q.next, P.stamp, P.dist + 1, 0};
+                Q = tree_node{A[a].sister, p, Q.next, P.stamp, P.dist + 1, 0};
                 activate(nd, head, last, A[a].head);
             } else if (Q.sink) {
                 return done(a);
             } else if (Q.stamp <= P.stamp && Q.dist > P.dist) {
                 Q.parent = A[a].sister;
+                Q.up = p;
                 Q.stamp = P.stamp;
                 Q.dist = P.dist + 1;
             }
@@ -183,12 +186,13 @@ std::int32_t tree_search<C, Region>::grow(std::int32_t p) {
             if (!(A[b].cap > 0)) continue;
             tree_node& Q = nd[A[a].head];
             if (Q.parent == no_parent) {
-                Q = tree_node{b, Q.next, P.stamp, P.dist + 1, 1};
+                Q = tree_node{b, p, Q.next, P.stamp, P.dist + 1, 1};
                 activate(nd, head, last, A[a].head);
             } else if (!Q.sink) {
                 return done(b);
             } else if (Q.stamp <= P.stamp && Q.dist > P.dist) {
                 Q.parent = b;
+                Q.up = p;
                 Q.stamp = P.stamp;
                 Q.dist = P.dist + 1;
             }
@@ -207,10 +211,9 @@ void tree_search<C, Region>::augment(std::int32_t join) {
     const std::int32_t ms = A[A[join].sister].head, mt = A[join].head;
     C d = A[join].cap;
     std::int32_t v;
-    for (v = ms; nd[v].parent != terminal; v = A[nd[v].parent].head)
-        d = std::min(d, A[A[nd[v].parent].sister].cap);
+    for (v = ms; nd[v].parent != terminal; v = nd[v].up) d = std::min(d, A[A[nd[v].parent].sister].cap);
     d = std::min(d, term[v]);
-    for (v = mt; nd[v].parent != terminal; v = A[nd[v].parent].head) d = std::min(d, A[nd[v].parent].cap);
+    for (v = mt; nd[v].parent != terminal; v = nd[v].up) d = std::min(d, A[nd[v].parent].cap);
     d = std::min(d, static_cast<C>(-term[v]));
 
     A[join].cap -= d;
@@ -290,20 +293,21 @@ void tree_search<C, Region>::adopt() {
                     rooted = false;
                     break;
                 }
-                j = A[J.parent].head;
+                j = J.up;
             }
             if (!rooted) continue;
             if (dist < best_dist) {
                 best = a;
                 best_dist = dist;
             }
-            for (j = q; nd[j].stamp != time; j = A[nd[j].parent].head) {
+            for (j = q; nd[j].stamp != time; j = nd[j].up) {
                 nd[j].stamp = time;
                 nd[j].dist = dist--;
             }
         }
         if (best >= 0) {
             nd[x].parent = best;
+            nd[x].up = A[best].head;
             nd[x].stamp = time;
             nd[x].dist = best_dist + 1;
             continue;
@@ -314,7 +318,7 @@ void tree_search<C, Region>::adopt() {
             tree_node& Q = nd[q];
             if (Q.parent == no_parent || Q.sink != sink) continue;
             if ((sink ? A[a].cap : A[A[a].sister].cap) > 0) activate(nd, head, last, q);
-            if (Q.parent >= 0 && A[Q.parent].head == x) make_orphan(q);
+            if (Q.parent >= 0 && Q.up == x) make_orphan(q);
         }
         nd[x].parent = no_parent;
     }
@@ -328,7 +332,7 @@ void tree_search<C, Region>::maximise() {
     const C* term = g_.terminal.data();
     tree_node* nd = nodes_;
     for (std::int32_t v = lo_; v < hi_; ++v) {
-        nd[v] = tree_node{no_parent, -1, 0, 0, 0};
+        nd[v] = tree_node{no_parent, -1, -1, 0, 0, 0};
         if (term[v] != 0) {
             nd[v].parent = terminal;
             nd[v].sink = term[v] < 0;
