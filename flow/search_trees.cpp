@@ -23,6 +23,8 @@ constexpr std::int32_t orphan = -3;     // lost its parent arc, awaiting adoptio
 // Per-vertex state of the search trees.
 struct tree_node {
     std::int32_t parent;  // arc of this vertex's list to its parent, or a code above
+    std::int32_t up;      // the parent, the head of that arc (while parent >= 0): the
+                          // walks up the tree read no arcs
     std::int32_t next;    // active-queue link; -1: not active; itself: last
     std::int32_t stamp;   // when dist was last known to be right
     std::int32_t dist;    // distance to the tree's root (s or t)
@@ -166,12 +168,13 @@ std::int32_t tree_search<C, Region>::grow(std::int32_t p) {
             if (!(A[a].cap > 0) || !inside(A[a].head)) continue;
             tree_node& Q = nd[A[a].head];
             if (Q.parent == no_parent) {
-                Q = tree_node{A[a].sister, Q.next, P.stamp, P.dist + 1, 0};
+                Q = tree_node{A[a].sister, p, Q.next, P.stamp, P.dist + 1, 0};
                 activate(nd, head, last, A[a].head);
             } else if (Q.sink) {
                 return done(a);
             } else if (Q.stamp <= P.stamp && Q.dist > P.dist) {
                 Q.parent = A[a].sister;
+                Q.up = p;
                 Q.stamp = P.stamp;
                 Q.dist = P.dist + 1;
             }
@@ -183,12 +186,13 @@ std::int32_t tree_search<C, Region>::grow(std::int32_t p) {
             if (!(A[b].cap > 0)) continue;
             tree_node& Q = nd[A[a].head];
             if (Q.parent == no_parent) {
-                Q = tree_node{b, Q.next, P.stamp, P.dist + 1, 1};
+                Q = tree_node{b, p, Q.next, P.stamp, P.dist + 1, 1};
                 activate(nd, head, last, A[a].head);
             } else if (!Q.sink) {
                 return done(b);
             } else if (Q.stamp <= P.stamp && Q.dist > P.dist) {
                 Q.parent = b;
+                Q.up = p;
                 Q.stamp = P.stamp;
                 Q.dist = P.dist + 1;
             }
@@ -207,10 +211,9 @@ void tree_search<C, Region>::augment(std::int32_t join) {
     const std::int32_t ms = A[A[join].sister].head, mt = A[join].head;
     C d = A[join].cap;
     std::int32_t v;
-    for (v = ms; nd[v].parent != terminal; v = A[nd[v].parent].head)
-        d = std::min(d, A[A[nd[v].parent].sister].cap);
+    for (v = ms; nd[v].parent != terminal; v = nd[v].up) d = std::min(d, A[A[nd[v].parent].sister].cap);
     d = std::min(d, term[v]);
-    for (v = mt; nd[v].parent != terminal; v = A[nd[v].parent].head) d = std::min(d, A[nd[v].parent].cap);
+    for (v = mt; nd[v].parent != terminal; v = nd[v].up) d = std::min(d, A[nd[v].parent].cap);
     d = std::min(d, static_cast<C>(-term[v]));
 
     A[join].cap -= d;
@@ -290,20 +293,21 @@ void tree_search<C, Region>::adopt() {
                     rooted = false;
                     break;
                 }
-                j = A[J.parent].head;
+                j = J.up;
             }
             if (!rooted) continue;
             if (dist < best_dist) {
                 best = a;
                 best_dist = dist;
             }
-            for (j = q; nd[j].stamp != time; j = A[nd[j].parent].head) {
+            for (j = q; nd[j].stamp != time; j = nd[j].up) {
                 nd[j].stamp = time;
                 nd[j].dist = dist--;
             }
         }
         if (best >= 0) {
             nd[x].parent = best;
+            nd[x].up = A[best].head;
             nd[x].stamp = time;
             nd[x].dist = best_dist + 1;
             continue;
@@ -314,7 +318,7 @@ void tree_search<C, Region>::adopt() {
             tree_node& Q = nd[q];
             if (Q.parent == no_parent || Q.sink != sink) continue;
             if ((sink ? A[a].cap : A[A[a].sister].cap) > 0) activate(nd, head, last, q);
-            if (Q.parent >= 0 && A[Q.parent].head == x) make_orphan(q);
+            if (Q.parent >= 0 && Q.up == x) make_orphan(q);
         }
         nd[x].parent = no_parent;
     }
@@ -328,7 +332,7 @@ void tree_search<C, Region>::maximise() {
     const C* term = g_.terminal.data();
     tree_node* nd = nodes_;
     for (std::int32_t v = lo_; v < hi_; ++v) {
-        nd[v] = tree_node{no_parent, -1, 0, 0, 0};
+        nd[v] = tree_node{no_parent, -1, -1, 0, 0, 0};
         if (term[v] != 0) {
             nd[v].parent = terminal;
             nd[v].sink = term[v] < 0;
@@ -405,9 +409,16 @@ std::int32_t region_begin(const compact_network<C>& g, int regions, int r) {
     return static_cast<std::int32_t>(lo);
 }
 
-// Regions per thread: some regions take several times the others' work, and
-// a share of several, dealt in turn, evens that out.
-constexpr std::int64_t regions_per_thread = 4;
+// Regions per thread. The merges' work grows with the boundaries between
+// regions (their augmenting paths run through trees a whole region deep and
+// orphan much of them), and it outweighs the uneven shares of one region
+// per thread: on the 700 x 700 8-connected grid, four regions per thread
+// left 70% of the time to the merges.
+constexpr std::int64_t regions_per_thread = 1;
+
+// Where the two halves of the last run share more than 1/wide_boundary of
+// the vertices as their boundary, their trees are grown afresh first.
+constexpr std::int64_t wide_boundary = 128;
 
 // The search trees on a built network, on `threads` threads: first each
 // region of vertices (runs of the numbering, which on an image or volume are
@@ -455,6 +466,7 @@ void maximise_in_regions(compact_network<C>& g, int threads, std::int64_t least_
     // latest stamp.
     std::vector<std::int32_t> bound(static_cast<std::size_t>(regions) + 1);
     for (int r = 0; r <= regions; ++r) bound[static_cast<std::size_t>(r)] = region_begin(g, regions, r);
+    const std::vector<std::int32_t> first_bound = bound;
     std::vector<std::vector<std::int32_t>> edge(static_cast<std::size_t>(regions));
     std::vector<std::int32_t> stamp(static_cast<std::size_t>(regions), 0);
     struct tally {
@@ -524,11 +536,40 @@ void maximise_in_regions(compact_network<C>& g, int threads, std::int64_t least_
         paths += t.paths;
         orphans += t.orphans;
     }
-    if (tr) tr->region_solve = lap(clock);
     std::vector<std::int32_t>& active = edge[0];
     active.insert(active.end(), edge[1].begin(), edge[1].end());
+    std::int32_t time = std::max(stamp[0], stamp[1]);
+    // The last run is the caller's alone. Where the halves meet across a
+    // wide boundary (a volume's plane), its augmenting paths would run
+    // through the trees the merges left, as deep as a half, and orphan much
+    // of them; fresh trees, grown in each region of the first level side by
+    // side (by runs that find no augmenting path where the merges left none),
+    // are as shallow as the regions, and every vertex of them with an arc out
+    // of its region starts active.
+    if (regions > 2 && static_cast<std::int64_t>(active.size()) * wide_boundary > n) {
+        std::vector<std::vector<std::int32_t>> fresh(static_cast<std::size_t>(regions));
+        std::vector<std::int32_t> fresh_stamp(static_cast<std::size_t>(regions));
+        side_by_side(regions, [&](std::size_t r, run_ticks ticks) {
+            tree_search<C, true> run(g, nodes.data(), first_bound[r], first_bound[r + 1], ticks);
+            run.maximise();
+            run.boundary(fresh[r]);
+            fresh_stamp[r] = run.time();
+            tallies[r] = tally{run.flow, run.growths, run.paths, run.orphans_made};
+        });
+        active.clear();
+        time = 0;
+        for (std::size_t r = 0; r < fresh.size(); ++r) {
+            active.insert(active.end(), fresh[r].begin(), fresh[r].end());
+            time = std::max(time, fresh_stamp[r]);
+            g.flow += tallies[r].flow;
+            growths += tallies[r].growths;
+            paths += tallies[r].paths;
+            orphans += tallies[r].orphans;
+        }
+    }
+    if (tr) tr->region_solve = lap(clock);
     tree_search<C, false> run(g, nodes.data(), 0, static_cast<std::int32_t>(n), run_ticks(true, nullptr));
-    run.maximise_from(std::max(stamp[0], stamp[1]), active);
+    run.maximise_from(time, active);
     g.flow += run.flow;
     if (tr) {
         tr->growths = growths + run.growths;

@@ -67,8 +67,8 @@ TEST(FLOW_SUITE(FlowConversionThreads), SameNetworksAsOneThread) {
             EXPECT_EQ(r.outcome, r_one.outcome) << what;
             EXPECT_EQ(r.value, r_one.value) << what;
             EXPECT_EQ(labels, labels_one) << what;
-            // The solve in regions of 256 vertices: many regions, merged
-            // over several rounds, odd counts among them.
+            // The solve in regions of at least 256 vertices: one region per
+            // thread, merged over rounds (on 7 threads an odd count).
             const flow::search_tree_result in_regions =
                 flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), static_cast<int>(c.f.s),
                                           static_cast<int>(c.f.t), flow_test::side, labels, threads, nullptr, 256);

@@ -101,4 +101,34 @@ TEST(FLOW_SUITE(FlowWork), SearchTreesGrowthsAndOrphans) {
     }
 }
 
+// The same in regions on 8 threads (regions of at least 1024 vertices): the
+// regions' runs, the merges and the last run together, the same counts
+// however the threads are timed. The volume's last run meets a plane and
+// starts from trees grown afresh in the regions; the grids' last runs,
+// across a line of fewer than 1/128 of the vertices, from the merges'
+// trees.
+TEST(FLOW_SUITE(FlowWork), SearchTreesInRegionsGrowthsAndOrphans) {
+    const struct {
+        const char* name;
+        families::network f;
+        std::int64_t growths, paths, orphans;
+    } cases[] = {
+        {"grid 300 x 300", families::lattice(300, 2, 4, 2), 431702, 146334, 392656},
+        {"grid 280 x 280, 8-connected", families::lattice(280, 2, 8, 2), 519883, 193150, 569232},
+        {"volume 24^3", families::lattice(24, 3, 6, 3), 96851, 27961, 79043},
+    };
+    for (const auto& c : cases) {
+        const sparse_matrix m = matrix_of(c.f);
+        std::vector<unsigned char> labels;
+        flow::trace tr;
+        flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), static_cast<int>(c.f.s),
+                                  static_cast<int>(c.f.t), flow_test::side, labels, 8, &tr, 1024);
+        ASSERT_EQ(tr.regions, 8) << c.name;
+        EXPECT_LE(tr.growths, c.growths + c.growths / 10) << c.name;
+        EXPECT_LE(tr.paths, c.paths + c.paths / 10) << c.name;
+        EXPECT_LE(tr.orphans, c.orphans + c.orphans / 10) << c.name;
+        EXPECT_GT(tr.region_paths, 0) << c.name;
+    }
+}
+
 }  // namespace

@@ -56,13 +56,14 @@ flow::search_tree_result trees(std::uint64_t n, const std::uint64_t* jc, const s
                                std::int32_t s, std::int32_t t, flow::cut_side side, std::vector<unsigned char>& labels) {
     return flow::search_tree_min_cut(n, jc, ir, v, s, t, side, labels, threads);
 }
-// The search trees' solve on 3 threads from regions of 4 vertices, so that
-// small networks are solved region by region and merged.
-template <class Value>
+// The search trees' solve on `threads` threads from regions of 4 vertices,
+// so that small networks are solved region by region and merged (on 3, one
+// merge and a region carried to the last run; on 7, two rounds of merges).
+template <class Value, int threads = 3>
 flow::search_tree_result trees_in_regions(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir,
                                           const Value* v, std::int32_t s, std::int32_t t, flow::cut_side side,
                                           std::vector<unsigned char>& labels) {
-    return flow::search_tree_min_cut(n, jc, ir, v, s, t, side, labels, 3, nullptr, 4);
+    return flow::search_tree_min_cut(n, jc, ir, v, s, t, side, labels, threads, nullptr, 4);
 }
 template <class Value, int threads>
 flow::search_tree_result preflow(std::uint64_t n, const std::uint64_t* jc, const std::uint64_t* ir, const Value* v,
@@ -77,8 +78,11 @@ const whole_engine engines[] = {
 // has a symmetric pattern's way (grids, symmetric patterns).
 // The search trees solving in regions start threads for each round of
 // merges: the random families take them on one network in eight.
-const whole_engine region_engine = {"search trees, 3 threads in regions of 4 vertices", trees_in_regions<double>,
-                                    trees_in_regions<unsigned char>};
+const whole_engine region_engines[] = {
+    {"search trees, 3 threads in regions of 4 vertices", trees_in_regions<double>, trees_in_regions<unsigned char>},
+    {"search trees, 7 threads in regions of 4 vertices", trees_in_regions<double, 7>,
+     trees_in_regions<unsigned char, 7>},
+};
 const whole_engine threaded_engines[] = {
     {"search trees, converted by 3 threads", trees<double, 3>, trees<unsigned char, 3>},
     {"push-relabel, converted by 3 threads", preflow<double, 3>, preflow<unsigned char, 3>},
@@ -105,7 +109,8 @@ void expect_procedure(const sparse_matrix& m, int s, int t, bool with_reference,
     for (const whole_engine& e : engines) all.push_back(&e);
     if (threaded)
         for (const whole_engine& e : threaded_engines) all.push_back(&e);
-    if (threaded || regions) all.push_back(&region_engine);
+    if (threaded || regions)
+        for (const whole_engine& e : region_engines) all.push_back(&e);
     if (infinite_path(m, s, t)) {
         for (const whole_engine* e : all) {
             std::vector<unsigned char> labels;
@@ -212,6 +217,34 @@ TEST(FLOW_SUITE(FlowWholeNumbers), SegmentationGridsMatchTheKernel) {
             if (r + 1 < side) entries.push_back({v, v + side, cap()});
         }
         expect_procedure(to_sparse(n, entries), 0, n - 1, trial < 10, "grid #" + std::to_string(trial), true);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Long strips, numbered across: the regions are short runs of the strip,
+// their boundaries a few vertices wide, and the last run starts from the
+// trees the merges left (on a wide boundary, as every small grid above
+// has one, it starts from trees grown afresh in the regions).
+TEST(FLOW_SUITE(FlowWholeNumbers), LongStripsInRegionsMatchTheKernel) {
+    std::mt19937_64 rng(11);
+    for (int trial = 0; trial < 12; ++trial) {
+        const int width = 2 + trial % 4, length = 300 + static_cast<int>(rng() % 200);
+        const int pixels = width * length, n = pixels + 2;
+        const int max_cap = trial % 3 ? 100 : 3;
+        auto cap = [&] { return std::floor(1 + max_cap * uniform(rng)); };
+        std::vector<entry> entries;
+        for (int p = 0; p < pixels; ++p) {
+            const int r = p % width, c = p / width;  // vertex p + 1 at row r of column c
+            const std::uint64_t v = p + 1;
+            if (uniform(rng) < 0.7) entries.push_back({0, v, cap()});
+            if (uniform(rng) < 0.7) entries.push_back({v, std::uint64_t(n - 1), cap()});
+            if (r > 0) entries.push_back({v, v - 1, cap()});
+            if (r + 1 < width) entries.push_back({v, v + 1, cap()});
+            if (c > 0) entries.push_back({v, v - width, cap()});
+            if (c + 1 < length) entries.push_back({v, v + width, cap()});
+            if (trial % 2 && c + 1 < length && r + 1 < width) entries.push_back({v, v + width + 1, cap()});
+        }
+        expect_procedure(to_sparse(n, entries), 0, n - 1, false, "strip #" + std::to_string(trial), false, true);
         if (HasFatalFailure()) return;
     }
 }
