@@ -241,7 +241,9 @@ std::int64_t each_in_chunks(crew* team, levels& lv, std::size_t units, Scan scan
 // list of vertices whose parts may run on the crew's members: a vertex's
 // state (0 settled, 1 in doubt, 2 lost, 3 lost and reached at the level
 // being settled) is claimed by an atomic exchange, so each vertex is taken
-// once, and what the parts find is joined in order.
+// once, and what the parts find is joined in order. Returns false, every
+// state back at 0 and the labels as the last labelling left them, where it
+// gives up for a labelling afresh.
 bool carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, interrupt::countdown& ticks,
                   std::int64_t& looked) {
     std::int32_t* dist = lv.dist.data();
