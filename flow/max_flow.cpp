@@ -79,7 +79,7 @@ std::int64_t scan_in_chunks(crew& team, levels& lv, std::size_t units, std::size
     lv.pieces.resize(chunks);
     std::atomic<std::size_t> cursor{0};
     auto part = [&](int m) {
-        std::vector<std::int32_t> out;  // the member's own while it grows (their
+        std::vector<std::int32_t> out;                    // the member's own while it grows (their
         out.swap(lv.found[static_cast<std::size_t>(m)]);  // ends would share cache lines)
         out.clear();
         std::int64_t mine = 0;
@@ -225,8 +225,8 @@ inline void fetch(const void* p) { __builtin_prefetch(p); }
 // chunks where there are enough units, else on the caller; what it appends
 // to out comes out in the order of one pass. Returns the work.
 template <class Scan>
-std::int64_t each_in_chunks(crew* team, levels& lv, std::size_t units, Scan scan, std::vector<std::int32_t>& out,
-                            interrupt::countdown& ticks) {
+std::int64_t each_in_chunks(crew* team, levels& lv, std::size_t units, Scan scan,
+                            std::vector<std::int32_t>& out, interrupt::countdown& ticks) {
     out.clear();
     if (team && team->members() > 1 && units >= shared_level)
         return scan_in_chunks(*team, lv, units, chunk_vertices, scan, out, ticks);
@@ -300,7 +300,9 @@ bool carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, inte
                 std::int32_t j = 0;
                 for (; j < m; ++j) {
                     const std::int32_t u = a[j].to;
-                    if (dist[u] == k - 1 && state[u].load(relaxed) != 2 && usable_to[first[u] + a[j].rev] == w) break;
+                    if (dist[u] == k - 1 && state[u].load(relaxed) != 2 &&
+                        usable_to[first[u] + a[j].rev] == w)
+                        break;
                 }
                 work += j < m ? j + 1 : m;
                 if (j < m) {
@@ -645,7 +647,8 @@ void gather_level_arcs(const network& g, levels& lv, search& st, std::int32_t t,
     at.resize(total + 1);
     at[0] = 0;
     for (std::size_t i = 0; i < total; ++i) at[i + 1] = at[i] + size[on[i]];
-    if (st.hops.size() < static_cast<std::size_t>(at[total])) st.hops.resize(static_cast<std::size_t>(at[total]));
+    if (st.hops.size() < static_cast<std::size_t>(at[total]))
+        st.hops.resize(static_cast<std::size_t>(at[total]));
     std::int32_t* hops = st.hops.data();
 
     // Whether the arc at position i of list v (at level next - 1) is one a
@@ -727,7 +730,8 @@ void gather_level_arcs(const network& g, levels& lv, search& st, std::int32_t t,
                     const std::size_t lo = j * step, hi = lo + step < length ? lo + step : length;
                     std::size_t c = lo;
                     for (std::size_t i = lo; i < hi; ++i)
-                        if (may_take(w, static_cast<std::int32_t>(i), next)) out[c++] = static_cast<std::int32_t>(i);
+                        if (may_take(w, static_cast<std::int32_t>(i), next))
+                            out[c++] = static_cast<std::int32_t>(i);
                     kept[j] = c - lo;
                 }
             };

@@ -95,7 +95,7 @@ struct levels {
     std::vector<piece> pieces;                     // per chunk of a level
     std::vector<std::int32_t> level_found;         // a level's finds, in order
     std::vector<std::int64_t> looked_by;           // per member
-    interrupt::countdown ticks;  // the host's interrupt, asked every few ms of work
+    interrupt::countdown ticks;                    // the host's interrupt, asked every few ms of work
     std::int64_t arcs_looked_at = 0;
     explicit levels(std::int32_t n)
         : dist(n, -1), into_t(n, 0), state(new std::atomic<unsigned char>[static_cast<std::size_t>(n)]) {
@@ -147,23 +147,26 @@ struct search {
     // vertices in on_path's order.
     std::vector<std::int32_t, uninitialised_allocator<std::int32_t>> hops;
     std::unique_ptr<std::atomic<unsigned char>[]> leads;  // per vertex: it leads on to t
-    std::vector<std::int32_t> on_path;  // the vertices that do, from t's level down
-    std::vector<std::int32_t> scratch;  // one level of them, while found
-    std::vector<std::int64_t> at;       // where each one's room in hops starts
+    std::vector<std::int32_t> on_path;                    // the vertices that do, from t's level down
+    std::vector<std::int32_t> scratch;                    // one level of them, while found
+    std::vector<std::int64_t> at;                         // where each one's room in hops starts
     // Unset until written, as hops: a span is set for each vertex with hops
     // before a search enters it, the path as it is made.
     std::vector<span, uninitialised_allocator<span>> spans;  // per vertex, set for those with hops
-    std::vector<std::int32_t, uninitialised_allocator<std::int32_t>> vertex;  // vertex[0] = s, ..., vertex[depth]
-    std::vector<std::int64_t, uninitialised_allocator<std::int64_t>> arc;  // arc[i]: vertex[i - 1] -> vertex[i]
-    std::vector<std::int64_t, uninitialised_allocator<std::int64_t>> back;  // partner of arc[i], for i <= known
+    std::vector<std::int32_t, uninitialised_allocator<std::int32_t>>
+        vertex;  // vertex[0] = s, ..., vertex[depth]
+    std::vector<std::int64_t, uninitialised_allocator<std::int64_t>>
+        arc;  // arc[i]: vertex[i - 1] -> vertex[i]
+    std::vector<std::int64_t, uninitialised_allocator<std::int64_t>>
+        back;  // partner of arc[i], for i <= known
     std::int32_t depth = 0;
     std::int32_t known = 0;
     interrupt::countdown ticks;
     std::int64_t arcs_looked_at = 0;
     std::int64_t arcs_gathered = 0;  // looked at by gather_level_arcs
     explicit search(std::int32_t n)
-        : leads(new std::atomic<unsigned char>[static_cast<std::size_t>(n)]), spans(n), vertex(n + 1), arc(n + 1),
-          back(n + 1) {
+        : leads(new std::atomic<unsigned char>[static_cast<std::size_t>(n)]), spans(n), vertex(n + 1),
+          arc(n + 1), back(n + 1) {
         for (std::int32_t v = 0; v < n; ++v) leads[v].store(0, std::memory_order_relaxed);
     }
 };

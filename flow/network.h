@@ -138,7 +138,9 @@ struct counted_blocks {
         : blocks((rows >> 10) + 1), at(static_cast<std::size_t>(parts) * blocks, 0) {}
     unsigned char* part(int p) { return at.data() + static_cast<std::size_t>(p) * blocks; }
     static void count(unsigned char* part, std::uint64_t row) { part[row >> 10] = 1; }
-    bool has(int p, std::uint64_t row) const { return at[static_cast<std::size_t>(p) * blocks + (row >> 10)] != 0; }
+    bool has(int p, std::uint64_t row) const {
+        return at[static_cast<std::size_t>(p) * blocks + (row >> 10)] != 0;
+    }
 };
 
 struct network {

@@ -76,29 +76,34 @@ TEST(FLOW_SUITE(FlowWork), DinicPhasesAndArcsLookedAt) {
     }
 }
 
-// The search trees: growths, augmentations and orphans, bounded on fixed
-// segmentation lattices.
+// The search trees' growths, augmentations and orphans on a fixed network,
+// against the counts measured when the bounds were set.
+struct tree_work {
+    const char* name;
+    families::network f;
+    std::int64_t growths, paths, orphans;
+};
+
+flow::trace search_tree_work(const tree_work& c, int threads, std::int64_t least_region) {
+    const sparse_matrix m = matrix_of(c.f);
+    std::vector<unsigned char> labels;
+    flow::trace tr;
+    flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), static_cast<int>(c.f.s),
+                              static_cast<int>(c.f.t), flow_test::side, labels, threads, &tr, least_region);
+    EXPECT_LE(tr.growths, c.growths + c.growths / 10) << c.name;
+    EXPECT_LE(tr.paths, c.paths + c.paths / 10) << c.name;
+    EXPECT_LE(tr.orphans, c.orphans + c.orphans / 10) << c.name;
+    return tr;
+}
+
+// The search trees on one thread, on fixed segmentation lattices.
 TEST(FLOW_SUITE(FlowWork), SearchTreesGrowthsAndOrphans) {
-    const struct {
-        const char* name;
-        families::network f;
-        std::int64_t growths, paths, orphans;
-    } cases[] = {
+    const tree_work cases[] = {
         {"grid 60 x 60", families::lattice(60, 2, 4, 2), 15113, 5686, 13789},
         {"grid 40 x 40, 8-connected", families::lattice(40, 2, 8, 2), 6533, 3459, 6512},
         {"volume 12^3", families::lattice(12, 3, 6, 3), 6377, 3537, 6954},
     };
-    for (const auto& c : cases) {
-        const sparse_matrix m = matrix_of(c.f);
-        std::vector<unsigned char> labels;
-        flow::trace tr;
-        flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), static_cast<int>(c.f.s),
-                                  static_cast<int>(c.f.t), flow_test::side, labels, 1, &tr);
-        EXPECT_LE(tr.growths, c.growths + c.growths / 10) << c.name;
-        EXPECT_LE(tr.paths, c.paths + c.paths / 10) << c.name;
-        EXPECT_LE(tr.orphans, c.orphans + c.orphans / 10) << c.name;
-        EXPECT_GT(tr.paths, 0) << c.name;
-    }
+    for (const tree_work& c : cases) EXPECT_GT(search_tree_work(c, 1, flow::least_region_vertices).paths, 0) << c.name;
 }
 
 // The same in regions on 8 threads (regions of at least 1024 vertices): the
@@ -108,25 +113,14 @@ TEST(FLOW_SUITE(FlowWork), SearchTreesGrowthsAndOrphans) {
 // across a line of fewer than 1/128 of the vertices, from the merges'
 // trees.
 TEST(FLOW_SUITE(FlowWork), SearchTreesInRegionsGrowthsAndOrphans) {
-    const struct {
-        const char* name;
-        families::network f;
-        std::int64_t growths, paths, orphans;
-    } cases[] = {
+    const tree_work cases[] = {
         {"grid 300 x 300", families::lattice(300, 2, 4, 2), 431702, 146334, 392656},
         {"grid 280 x 280, 8-connected", families::lattice(280, 2, 8, 2), 519883, 193150, 569232},
         {"volume 24^3", families::lattice(24, 3, 6, 3), 96851, 27961, 79043},
     };
-    for (const auto& c : cases) {
-        const sparse_matrix m = matrix_of(c.f);
-        std::vector<unsigned char> labels;
-        flow::trace tr;
-        flow::search_tree_min_cut(m.n, m.jc.data(), m.ir.data(), m.pr.data(), static_cast<int>(c.f.s),
-                                  static_cast<int>(c.f.t), flow_test::side, labels, 8, &tr, 1024);
-        ASSERT_EQ(tr.regions, 8) << c.name;
-        EXPECT_LE(tr.growths, c.growths + c.growths / 10) << c.name;
-        EXPECT_LE(tr.paths, c.paths + c.paths / 10) << c.name;
-        EXPECT_LE(tr.orphans, c.orphans + c.orphans / 10) << c.name;
+    for (const tree_work& c : cases) {
+        const flow::trace tr = search_tree_work(c, 8, 1024);
+        EXPECT_EQ(tr.regions, 8) << c.name;
         EXPECT_GT(tr.region_paths, 0) << c.name;
     }
 }
