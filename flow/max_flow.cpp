@@ -794,7 +794,7 @@ push find_augment_path_by_dfs(network& g, levels& lv, search& st, std::int32_t t
             // No way on from v in this phase: its arcs were looked at once.
             // Counted here and at each push, the work of the phase is
             // counted without a count on every step down.
-            ticks.tick(1 + (sv.end - first[v]));
+            ticks.tick(1 + g.size[v]);
             dist[v] = -1;
             lv.dead.push_back(v);
             lv.dead.push_back(depth);
