@@ -483,21 +483,36 @@ void maximise_in_regions(compact_network<C>& g, int threads, std::int64_t least_
     };
     auto clock = std::chrono::steady_clock::now();
     std::atomic<bool> stop{false};
-    // Runs body(r, ticks) for each region r of `count` on up to `threads`
-    // threads, region r on thread r mod threads, so that the caller's share
-    // (its ticks alone poll the host) is the same on every run; a part that
-    // leaves early stops the others at their next look.
+    // The helpers, started once for all the rounds of the call.
+    crew team(threads);
+    // Runs body(r, ticks) for each region r of `count` in `threads` parts,
+    // region r in part r mod threads. The caller runs part 0, whose ticks
+    // alone poll the host, so its share is the same on every run; each
+    // other part runs once, on the helper of its number if it comes in
+    // time, else on whichever member takes it first (the caller last of
+    // all, so that none is left undone). A part that leaves early stops the
+    // others at their next look.
     auto side_by_side = [&](int count, auto body) {
         const int parts = std::min(count, threads);
-        run_parts(parts, [&](int part) {
+        std::unique_ptr<std::atomic<bool>[]> taken(new std::atomic<bool>[static_cast<std::size_t>(parts)]);
+        for (int p = 0; p < parts; ++p) taken[p].store(p == 0, std::memory_order_relaxed);
+        auto run_part = [&](int p) {
             try {
-                for (int r = part; r < count; r += parts)
-                    body(static_cast<std::size_t>(r), run_ticks(part == 0, &stop));
+                for (int r = p; r < count; r += parts) body(static_cast<std::size_t>(r), run_ticks(p == 0, &stop));
             } catch (...) {
                 stop.store(true, std::memory_order_relaxed);
                 throw;
             }
-        });
+        };
+        auto member = [&](int m) {
+            if (m == 0) run_part(0);
+            for (int k = 0; k < parts; ++k) {
+                const int p = (m + k) % parts;
+                if (!taken[p].load(std::memory_order_relaxed) && !taken[p].exchange(true, std::memory_order_acq_rel))
+                    run_part(p);
+            }
+        };
+        team.run(member);
     };
     side_by_side(regions, [&](std::size_t r, run_ticks ticks) {
         tree_search<C, true> run(g, nodes.data(), bound[r], bound[r + 1], ticks);

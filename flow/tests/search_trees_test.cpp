@@ -76,8 +76,9 @@ const whole_engine engines[] = {
 };
 // The same engines with their conversion on 3 threads, where the conversion
 // has a symmetric pattern's way (grids, symmetric patterns).
-// The search trees solving in regions start threads for each round of
-// merges: the random families take them on one network in eight.
+// The search trees solving in regions start their threads once a call: the
+// random families take them on one network in eight, on 7 threads on one
+// in 32.
 const whole_engine region_engines[] = {
     {"search trees, 3 threads in regions of 4 vertices", trees_in_regions<double>, trees_in_regions<unsigned char>},
     {"search trees, 7 threads in regions of 4 vertices", trees_in_regions<double, 7>,
@@ -102,15 +103,19 @@ bool infinite_path(const sparse_matrix& m, int s, int t) {
 // Each engine finishes with the procedure's val bits and labels, and so
 // does the Dinic kernel; with a path of infinite arcs each says unbounded.
 // `threaded`: the engines with their conversion on 3 threads too, and the
-// search trees in regions; `regions`: the search trees in regions.
+// search trees in regions on 3 threads; `regions`: the search trees in
+// regions on 3 threads (1), and on 7 too (2). (Each thread started under
+// emulation keeps some hundred kilobytes of the emulator's for good, and
+// the tests run under qemu-aarch64 too: the 7 threads go only where asked
+// for.)
 void expect_procedure(const sparse_matrix& m, int s, int t, bool with_reference, const std::string& what,
-                      bool threaded = false, bool regions = false) {
+                      bool threaded = false, int regions = 0) {
     std::vector<const whole_engine*> all;
     for (const whole_engine& e : engines) all.push_back(&e);
     if (threaded)
         for (const whole_engine& e : threaded_engines) all.push_back(&e);
-    if (threaded || regions)
-        for (const whole_engine& e : region_engines) all.push_back(&e);
+    if (threaded || regions > 0) all.push_back(&region_engines[0]);
+    if (regions > 1) all.push_back(&region_engines[1]);
     if (infinite_path(m, s, t)) {
         for (const whole_engine* e : all) {
             std::vector<unsigned char> labels;
@@ -192,7 +197,7 @@ TEST(FLOW_SUITE(FlowWholeNumbers), SameValAndLabelsAsTheProcedure) {
             int t = static_cast<int>(rng() % (n - 1));
             if (t >= s) ++t;
             expect_procedure(to_sparse(n, entries), s, t, true, std::string(f.name) + " #" + std::to_string(trial),
-                             false, trial % 8 == 0);
+                             false, trial % 32 == 0 ? 2 : trial % 8 == 0 ? 1 : 0);
             if (HasFatalFailure()) return;
         }
     }
@@ -244,7 +249,7 @@ TEST(FLOW_SUITE(FlowWholeNumbers), LongStripsInRegionsMatchTheKernel) {
             if (c + 1 < length) entries.push_back({v, v + width, cap()});
             if (trial % 2 && c + 1 < length && r + 1 < width) entries.push_back({v, v + width + 1, cap()});
         }
-        expect_procedure(to_sparse(n, entries), 0, n - 1, false, "strip #" + std::to_string(trial), false, true);
+        expect_procedure(to_sparse(n, entries), 0, n - 1, false, "strip #" + std::to_string(trial), false, 2);
         if (HasFatalFailure()) return;
     }
 }
