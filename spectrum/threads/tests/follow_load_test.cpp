@@ -98,9 +98,13 @@ TEST(TeamRuntime, AFollowingTeamsCountReachesALibraryThatKeepsAnExplicitCount) {
 
 // Members the scheduler does not run (steal time, a CPU quota) do not show
 // in the run queue; the regions' wait for them does. Here every member but
-// the caller sleeps 5 ms in each region.
+// the caller sleeps 50 ms in each region: a caller held up in its own
+// (empty) share for a quarter of that, as a busy machine under the
+// sanitizers does, still waits more than twice its share. (With 5 ms, a
+// clean room beside two others once saw the second lagging region not
+// lower the count.)
 void lagging(void*) {
-    if (omp_get_thread_num() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (omp_get_thread_num() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 TEST(TeamRuntime, AFollowingTeamHandsOutFewerThreadsWhileItsMembersLag) {
