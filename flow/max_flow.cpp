@@ -235,6 +235,29 @@ std::int64_t each_in_chunks(crew* team, levels& lv, std::size_t units, Scan scan
     return work;
 }
 
+// Whether this member takes x's state from `from` to `to` (no other has).
+inline bool claim(std::atomic<unsigned char>& state, unsigned char from, unsigned char to) {
+    return state.load(std::memory_order_relaxed) == from &&
+           state.compare_exchange_strong(from, to, std::memory_order_relaxed);
+}
+
+// Splits what a pass of the carry found, in order: -(w + 1) stands for w
+// going to `marked`, anything else goes to `others`. Returns how many were
+// marked.
+std::size_t split_found(const std::vector<std::int32_t>& found, std::vector<std::int32_t>& marked,
+                        std::vector<std::int32_t>& others) {
+    std::size_t count = 0;
+    for (const std::int32_t x : found) {
+        if (x < 0) {
+            marked.push_back(-x - 1);
+            ++count;
+        } else {
+            others.push_back(x);
+        }
+    }
+    return count;
+}
+
 // The labels below the last labelling's t level after the phase's pushes:
 // see compute_min_dist_by_bfs. Those that rise to that level or beyond are
 // taken away (-1), to be found by scanning on. Each step is a pass over a
@@ -259,8 +282,9 @@ bool carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, inte
     for (std::size_t i = 0; i < lv.dead.size(); i += 2) dist[lv.dead[i]] = lv.dead[i + 1];
     lv.dead.clear();
     dist[t] = -1;
-    if (lv.doubt.size() < levels_below) lv.doubt.resize(levels_below);
-    if (lv.pending.size() < levels_below) lv.pending.resize(levels_below);
+    // One more than the levels below: the passes name the next level's list.
+    if (lv.doubt.size() <= levels_below) lv.doubt.resize(levels_below + 1);
+    if (lv.pending.size() <= levels_below) lv.pending.resize(levels_below + 1);
     for (const std::int32_t x : lv.saturated) lv.doubt[static_cast<std::size_t>(dist[x])].push_back(x);
     ticks.tick(static_cast<std::int64_t>(lv.saturated.size()));
     lv.saturated.clear();
@@ -315,25 +339,15 @@ bool carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, inte
                 const std::int32_t* heads = usable_to + first[w];
                 for (j = 0; j < m; ++j) {
                     const std::int32_t x = heads[j];
-                    if (x < 0 || dist[x] != k + 1 || state[x].load(relaxed) != 0) continue;
-                    unsigned char clear = 0;
-                    if (state[x].compare_exchange_strong(clear, 1, relaxed)) out.push_back(x);
+                    if (x >= 0 && dist[x] == k + 1 && claim(state[x], 0, 1)) out.push_back(x);
                 }
                 work += m;
             }
             return work;
         };
         looked += each_in_chunks(team, lv, in_doubt.size(), check, found, ticks);
-        std::size_t lost_here = 0;
-        for (const std::int32_t x : found) {
-            if (x < 0) {
-                lost.push_back(-x - 1);
-                ++lost_here;
-            } else {
-                lv.doubt[static_cast<std::size_t>(k) + 1].push_back(x);
-            }
-        }
-        lv.live[static_cast<std::size_t>(k)] -= lost_here;
+        lv.live[static_cast<std::size_t>(k)] -= split_found(found, lost,
+                                                            lv.doubt[static_cast<std::size_t>(k) + 1]);
         in_doubt.clear();
     }
     if (lost.empty()) return true;
@@ -390,24 +404,15 @@ bool carry_labels(const network& g, levels& lv, std::int32_t t, crew* team, inte
                 const std::int32_t m = size[w];
                 for (std::int32_t j = 0; j < m; ++j) {
                     const std::int32_t x = heads[j];
-                    if (x < 0 || state[x].load(relaxed) != 2) continue;
-                    unsigned char lost_state = 2;
-                    if (state[x].compare_exchange_strong(lost_state, 3, relaxed)) out.push_back(x);
+                    if (x >= 0 && claim(state[x], 2, 3)) out.push_back(x);
                 }
                 work += m;
             }
             return work;
         };
         looked += each_in_chunks(team, lv, settle.size(), take, found, ticks);
-        std::vector<std::int32_t>& into = lv.at[static_cast<std::size_t>(level)];
-        for (const std::int32_t x : found) {
-            if (x < 0) {
-                into.push_back(-x - 1);
-                ++lv.live[static_cast<std::size_t>(level)];
-            } else {
-                lv.pending[static_cast<std::size_t>(level) + 1].push_back(x);
-            }
-        }
+        lv.live[static_cast<std::size_t>(level)] += split_found(
+            found, lv.at[static_cast<std::size_t>(level)], lv.pending[static_cast<std::size_t>(level) + 1]);
         settle.clear();
     }
     for (const std::int32_t w : lost)
