@@ -543,7 +543,7 @@ void gather_level_arcs(const network& g, levels& lv, search& st, std::int32_t t,
     // Which vertices lead on to t: at the level below t's, those with a
     // usable arc into t; below, those with a usable arc to one that leads,
     // found from its side through the partners. Level by level, from the top.
-    block_vector<std::int32_t>& on = st.on_path;
+    std::vector<std::int32_t>& on = st.on_path;
     for (std::int32_t v : on) leads[v].store(0, std::memory_order_relaxed);
     on.clear();
     {
@@ -648,7 +648,7 @@ void gather_level_arcs(const network& g, levels& lv, search& st, std::int32_t t,
     // Room for each one's arcs side by side, in the order of on, s last.
     const std::size_t total = on.size();
     const std::size_t alone = total - 1;  // s: its arcs are shared out apart
-    block_vector<std::int64_t>& at = st.at;
+    std::vector<std::int64_t>& at = st.at;
     at.resize(total + 1);
     at[0] = 0;
     for (std::size_t i = 0; i < total; ++i) at[i + 1] = at[i] + size[on[i]];

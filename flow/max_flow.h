@@ -57,7 +57,7 @@ constexpr std::int32_t INF = 2147483647;
 struct levels {
     // Per vertex, its distance from s over usable arcs where that is below
     // t's level, -1 otherwise (t itself: its level, during a phase).
-    block_vector<std::int32_t> dist;
+    std::vector<std::int32_t> dist;
     // The vertices of each level below t's, in no particular order. A list
     // may still hold vertices that have left its level (whose dist is
     // another), until they are half of it; live counts those still there.
@@ -68,7 +68,7 @@ struct levels {
     // Per vertex, its usable arcs into t (set by watch). Arcs into t only
     // ever lose capacity, since no path passes through t: the searches
     // count down as they saturate them.
-    block_vector<std::int32_t> into_t;
+    std::vector<std::int32_t> into_t;
     // What the phase's searches changed, for the next labelling: the heads
     // (not t) of the arcs they saturated, each once (its state set to 1),
     // and the vertices they found to be dead ends, with their level (the
@@ -147,9 +147,9 @@ struct search {
     // vertices in on_path's order.
     std::vector<std::int32_t, uninitialised_allocator<std::int32_t>> hops;
     std::unique_ptr<std::atomic<unsigned char>[]> leads;  // per vertex: it leads on to t
-    block_vector<std::int32_t> on_path;                   // the vertices that do, from t's level down
+    std::vector<std::int32_t> on_path;                    // the vertices that do, from t's level down
     std::vector<std::int32_t> scratch;                    // one level of them, while found
-    block_vector<std::int64_t> at;                        // where each one's room in hops starts
+    std::vector<std::int64_t> at;                         // where each one's room in hops starts
     // Unset until written, as hops: a span is set for each vertex with hops
     // before a search enters it, the path as it is made.
     std::vector<span, uninitialised_allocator<span>> spans;  // per vertex, set for those with hops

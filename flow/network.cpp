@@ -11,55 +11,6 @@
 
 namespace flow {
 
-namespace {
-constexpr std::size_t huge_page = std::size_t(1) << 21;
-}  // namespace
-
-#if FLOW_MAPPED_BLOCKS
-namespace {
-// Where a mapped block's mapping starts and how long it is: kept just
-// before the block, in a page of its own.
-struct mapping {
-    void* start;
-    std::size_t length;
-};
-}  // namespace
-
-void* map_block(std::size_t bytes) noexcept {
-    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    if (bytes == 0 || bytes > (std::numeric_limits<std::size_t>::max() >> 1)) return nullptr;
-    const std::size_t length = (bytes + page - 1) / page * page;
-    // Room to put the block at a 2 MB boundary with a page before it; what
-    // lies around those is given back at once.
-    const std::size_t room = length + huge_page + page;
-    void* got = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (got == MAP_FAILED) return nullptr;
-    char* const base = static_cast<char*>(got);
-    char* const block = base +
-                        (huge_page - reinterpret_cast<std::uintptr_t>(base + page) % huge_page) % huge_page +
-                        page;
-    char* const start = block - page;
-    char* const end = block + length;
-    if (start > base) munmap(base, static_cast<std::size_t>(start - base));
-    if (base + room > end) munmap(end, static_cast<std::size_t>(base + room - end));
-    const std::size_t whole = bytes / huge_page * huge_page;
-    if (whole > 0) (void)madvise(block, whole, MADV_HUGEPAGE);
-    mapping* const m = reinterpret_cast<mapping*>(block) - 1;
-    m->start = start;
-    m->length = page + length;
-    return block;
-}
-
-void unmap_block(void* block) noexcept {
-    if (!block) return;
-    const mapping m = *(static_cast<mapping*>(block) - 1);
-    munmap(m.start, m.length);
-}
-#else
-void* map_block(std::size_t) noexcept { return nullptr; }
-void unmap_block(void*) noexcept {}
-#endif
-
 network::network(const std::vector<std::int64_t>& room) : first(room.size() + 1), size(room.size(), 0) {
     std::int64_t total = 0;
     for (std::size_t u = 0; u < room.size(); ++u) {
@@ -315,20 +266,14 @@ bool has_infinite_path(const network& g, std::int32_t s, std::int32_t t) {
 namespace {
 
 // Drops the pages that lie wholly inside [data, data + bytes) in `parts`
-// parts side by side, each part whole huge pages where the block is mapped
-// on them (a part ending inside one would split it first).
+// parts side by side.
 void drop_pages(void* data, std::size_t bytes, int parts) {
 #if defined(__linux__)
     const page_span span = whole_pages(data, bytes);
-    const std::size_t unit = span.page * (reinterpret_cast<std::uintptr_t>(span.begin) % huge_page == 0
-                                              ? huge_page / span.page
-                                              : 1);
-    const std::uint64_t units = (span.bytes + unit - 1) / unit;
+    const std::uint64_t pages = span.bytes / span.page;
     run_parts(parts, [&](int p) {
-        const std::uint64_t from = part_begin(units, parts, p), to = part_begin(units, parts, p + 1);
-        if (to <= from) return;
-        const std::size_t begin = from * unit, end = std::min<std::size_t>(to * unit, span.bytes);
-        (void)madvise(span.begin + begin, end - begin, MADV_DONTNEED);
+        const std::uint64_t from = part_begin(pages, parts, p), to = part_begin(pages, parts, p + 1);
+        if (to > from) (void)madvise(span.begin + from * span.page, (to - from) * span.page, MADV_DONTNEED);
     });
 #else
     (void)data;

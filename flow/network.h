@@ -36,80 +36,17 @@ struct edge {
 #pragma pack(pop)
 static_assert(sizeof(edge) == 16, "edge must pack into 16 bytes");
 
-// Blocks of at least this many bytes come straight from the system where
-// map_block can map them (Linux), each at a 2 MB boundary and asked to be on
-// huge pages (Linux's transparent huge pages, "madvise" mode, the default):
-// on the virtual machines measured a fresh 4 KB page cost about 1 us at its
-// first touch and a fresh 2 MB page about 40 us, 2 % as much a byte
-// (docs/performance.md). A call's network of some hundred megabytes spent
-// tens of milliseconds in those first touches. The system's pages come
-// zero-filled.
-constexpr std::size_t mapped_block = std::size_t(1) << 21;
-// Whether blocks are mapped so: not under AddressSanitizer, whose checks of
-// every block come with malloc's, nor where the system offers no such
-// mapping.
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-#  if defined(__has_feature)
-#    if __has_feature(address_sanitizer)
-#      define FLOW_MAPPED_BLOCKS 0
-#    endif
-#  endif
-#  ifndef FLOW_MAPPED_BLOCKS
-#    define FLOW_MAPPED_BLOCKS 1
-#  endif
-#else
-#  define FLOW_MAPPED_BLOCKS 0
-#endif
-constexpr bool blocks_mapped = FLOW_MAPPED_BLOCKS != 0;
-// A block of `bytes` (at least mapped_block) mapped so, zero-filled; nullptr
-// where the system refuses it (or blocks are not mapped).
-void* map_block(std::size_t bytes) noexcept;
-// Gives back a block of map_block (nullptr: nothing).
-void unmap_block(void* block) noexcept;
-
-// Allocates as std::allocator does, but large blocks through map_block
-// (where blocks_mapped; std::bad_alloc where the system refuses one).
-template <class T>
-struct block_allocator {
-    using value_type = T;
-    block_allocator() = default;
-    template <class U>
-    block_allocator(const block_allocator<U>&) noexcept {}
-    static bool mapped(std::size_t count) { return blocks_mapped && count >= mapped_block / sizeof(T); }
-    T* allocate(std::size_t count) {
-        if (!mapped(count)) return std::allocator<T>().allocate(count);
-        if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-        void* p = map_block(count * sizeof(T));
-        if (!p) throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t count) noexcept {
-        if (mapped(count))
-            unmap_block(p);
-        else
-            std::allocator<T>().deallocate(p, count);
-    }
-    template <class U>
-    bool operator==(const block_allocator<U>&) const noexcept {
-        return true;
-    }
-    template <class U>
-    bool operator!=(const block_allocator<U>&) const noexcept {
-        return false;
-    }
-};
-
 // Leaves new elements uninitialised: every arc is written before it is read,
 // and zeroing the arc array first would cost a pass over it.
 template <class T>
-struct uninitialised_allocator : block_allocator<T> {
+struct uninitialised_allocator : std::allocator<T> {
     template <class U>
     struct rebind {
         using other = uninitialised_allocator<U>;
     };
     uninitialised_allocator() = default;
     template <class U>
-    uninitialised_allocator(const uninitialised_allocator<U>&) noexcept {}
+    uninitialised_allocator(const uninitialised_allocator<U>&) {}
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
@@ -119,26 +56,14 @@ struct uninitialised_allocator : block_allocator<T> {
         ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
     }
 };
-// A vector whose large blocks are mapped (block_allocator), its new
-// elements value-initialised as std::vector's.
-template <class T>
-using block_vector = std::vector<T, block_allocator<T>>;
 
-// Counts of `count` zeros from calloc (or map_block), freed with the array: a
-// large block comes as fresh pages of the system's, with no zero-fill pass,
-// and only the pages a call touches cost it anything. Throws std::bad_alloc.
+// Counts of `count` zeros from calloc, freed with the array: a large block
+// comes as fresh pages of the system's, with no zero-fill pass, and only
+// the pages a call touches cost it anything. Throws std::bad_alloc.
 template <class T>
 using zeroed_counts = std::unique_ptr<T, void (*)(void*)>;
 template <class T>
 zeroed_counts<T> zeroed(std::size_t count) {
-    if (block_allocator<T>::mapped(count)) {
-        zeroed_counts<T> counts(
-            static_cast<T*>(count <= static_cast<std::size_t>(-1) / sizeof(T) ? map_block(count * sizeof(T))
-                                                                              : nullptr),
-            unmap_block);
-        if (!counts) throw std::bad_alloc();
-        return counts;
-    }
     zeroed_counts<T> counts(static_cast<T*>(std::calloc(count, sizeof(T))), std::free);
     if (!counts && count > 0) throw std::bad_alloc();
     return counts;
@@ -186,12 +111,11 @@ inline void populate(void* p, std::size_t bytes) {
 #endif
 }
 
-// Storage for `count` values from malloc (or map_block), unset, freed the
-// same way as zeroed's (so that either can take the other's place): for
-// arrays written before they are read. Throws std::bad_alloc.
+// Storage for `count` values from malloc, unset, freed the same way as
+// zeroed's (so that either can take the other's place): for arrays written
+// before they are read. Throws std::bad_alloc.
 template <class T>
 zeroed_counts<T> unset(std::size_t count) {
-    if (block_allocator<T>::mapped(count)) return zeroed<T>(count);
     zeroed_counts<T> values(static_cast<T*>(std::malloc(count * sizeof(T))), std::free);
     if (!values && count > 0) throw std::bad_alloc();
     return values;
@@ -220,8 +144,8 @@ struct counted_blocks {
 };
 
 struct network {
-    block_vector<std::int64_t> first;  // n + 1 list starts; first[n] = room of all lists
-    block_vector<std::int32_t> size;   // arcs in each list so far
+    std::vector<std::int64_t> first;  // n + 1 list starts; first[n] = room of all lists
+    std::vector<std::int32_t> size;   // arcs in each list so far
     std::vector<edge, uninitialised_allocator<edge>> arcs;
     std::vector<std::int32_t, uninitialised_allocator<std::int32_t>> usable_to;
 

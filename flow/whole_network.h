@@ -50,9 +50,9 @@ struct compact_network {
         std::int32_t sister;
         C cap;
     };
-    block_vector<std::int32_t> first;  // n + 1
+    std::vector<std::int32_t> first;  // n + 1
     std::vector<arc, uninitialised_allocator<arc>> arcs;
-    block_vector<C> terminal;
+    std::vector<C> terminal;
     std::int64_t flow = 0;  // pushed on s -> t and s -> v -> t directly
     // Ints the build or an engine no longer needs (`spare_size` of them, or
     // none), for the next step's own use: memory the call has already
@@ -103,7 +103,7 @@ inline std::int64_t columns_work(std::uint64_t n, const std::uint64_t* jc, std::
 struct census {
     double finite = 0;  // sum of the finite usable values
     double out_of_s = 0, into_t = 0;
-    double finite_out_of_s = 0;           // the finite entries of s's row
+    double finite_out_of_s = 0;          // the finite entries of s's row
     std::uint64_t infinite_out_of_s = 0;  // and the infinite ones
     bool has_infinite = false;
     bool repeats = false;  // a row stored twice in one column
@@ -363,8 +363,8 @@ bool write_column(C* term, const std::uint64_t* jc, const std::uint64_t* ir, Cap
 // The arcs v -> t of column t, as the capacity to t in term[v], which
 // write_column then turns into what is left after the push s -> v -> t.
 template <class C, class Capped>
-void arcs_into_t(C* term, const std::uint64_t* jc, const std::uint64_t* ir, Capped capped_at,
-                 std::uint64_t su, std::uint64_t tu) {
+void arcs_into_t(C* term, const std::uint64_t* jc, const std::uint64_t* ir, Capped capped_at, std::uint64_t su,
+                 std::uint64_t tu) {
     for (std::uint64_t k = jc[tu]; k < jc[tu + 1]; ++k)
         if (ir[k] != su && ir[k] != tu) term[ir[k]] = static_cast<C>(capped_at(k));
 }

@@ -349,28 +349,4 @@ TEST(FLOW_SUITE(FlowNetwork), FromSparseLogicalIsUnitCapacity) {
     EXPECT_EQ(flow::max_flow(b, 0, 3), 2.0);
 }
 
-// Large blocks come zero-filled, at a 2 MB boundary where they are mapped
-// (so that huge pages can back them), and a vector that grows through the
-// size where mapping starts keeps what it holds.
-TEST(FLOW_SUITE(FlowNetwork), LargeBlocksComeZeroFilledAndOnWholeHugePages) {
-    auto on_boundary = [](const void* p) {
-        return !flow::blocks_mapped || reinterpret_cast<std::uintptr_t>(p) % flow::mapped_block == 0;
-    };
-    const std::size_t count = (flow::mapped_block + 12345) / sizeof(std::int32_t);
-    for (int round = 0; round < 2; ++round) {  // the second may reuse what the first gave back
-        const flow::zeroed_counts<std::int32_t> z = flow::zeroed<std::int32_t>(count);
-        EXPECT_TRUE(on_boundary(z.get()));
-        EXPECT_EQ(std::count(z.get(), z.get() + count, 0), static_cast<std::ptrdiff_t>(count));
-        std::fill(z.get(), z.get() + count, 7);
-    }
-    flow::block_vector<std::int64_t> v(100, 5);
-    for (std::int64_t i = 0; v.size() * sizeof(std::int64_t) < 3 * flow::mapped_block; ++i) v.push_back(i);
-    EXPECT_TRUE(on_boundary(v.data()));
-    EXPECT_EQ(std::count(v.begin(), v.begin() + 100, 5), 100);
-    for (std::size_t i = 100; i < v.size(); ++i) ASSERT_EQ(v[i], static_cast<std::int64_t>(i - 100));
-    v.resize(v.size() + flow::mapped_block);  // new elements value-initialised
-    EXPECT_EQ(std::count(v.end() - static_cast<std::ptrdiff_t>(flow::mapped_block), v.end(), 0),
-              static_cast<std::ptrdiff_t>(flow::mapped_block));
-}
-
 }  // namespace
