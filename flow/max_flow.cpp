@@ -915,7 +915,6 @@ double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr, int threa
     };
     auto clock = std::chrono::steady_clock::now();
     for (;;) {
-        team.hold(true);  // the labelling's and the gathering's runs, level by level
         const bool reached = compute_min_dist_by_bfs(g, lv, s, t, &team);
         if (!reached) {
             // This labelling went on until a level was empty: it labelled
@@ -930,7 +929,6 @@ double max_flow(network& g, std::int32_t s, std::int32_t t, trace* tr, int threa
         ++phases;
         lv.ticks.tick(static_cast<std::int64_t>(lv.count));
         gather_level_arcs(g, lv, st, t, &team);
-        team.hold(false);
         if (tr) tr->phase_labels += lap(clock);
         st.depth = 0;
         st.known = 0;

@@ -185,15 +185,6 @@ public:
 
     int members() const { return members_; }
 
-    // While held, the helpers wait for the next run by spinning however long
-    // it takes, not only spin_turns: for stretches of many short runs close
-    // together (a labelling's levels), whose gaps a sleeping helper's wake-up
-    // would outlast; past spin_turns a held helper yields its core to any
-    // other thread that wants it between its looks. Let go before other work
-    // of the caller's alone (a phase's searches), so that the helpers sleep
-    // through it.
-    void hold(bool held) { held_.store(held, std::memory_order_relaxed); }
-
     // Runs part(0) on the caller and part(m) on each helper m that comes in time.
     template <class Part>
     void run(Part& part) {
@@ -233,13 +224,7 @@ private:
         std::uint64_t seen = 0;
         for (;;) {
             int turn = 0;
-            while (generation_.load(std::memory_order_acquire) == seen &&
-                   (turn < spin_turns || held_.load(std::memory_order_relaxed))) {
-                if (turn < spin_turns)
-                    ++turn;
-                else
-                    std::this_thread::yield();  // held: the core to whoever else wants it
-            }
+            while (generation_.load(std::memory_order_acquire) == seen && turn < spin_turns) ++turn;
             if (generation_.load(std::memory_order_acquire) == seen) {
                 std::unique_lock<std::mutex> lock(lock_);
                 wake_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
@@ -277,7 +262,6 @@ private:
     std::atomic<std::uint64_t> closed_{0};      // the last run closed to helpers
     std::atomic<int> active_{0};                // helpers inside a run
     std::atomic<bool> stop_{false};             // set before the last generation
-    std::atomic<bool> held_{false};             // see hold
     void (*job_)(void*, int) = nullptr;
     void* context_ = nullptr;
     std::exception_ptr failure_;  // under lock_ while helpers run
