@@ -235,12 +235,6 @@ std::int64_t each_in_chunks(crew* team, levels& lv, std::size_t units, Scan scan
     return work;
 }
 
-// Whether this member takes x's state from `from` to `to` (no other has).
-inline bool claim(std::atomic<unsigned char>& state, unsigned char from, unsigned char to) {
-    return state.load(std::memory_order_relaxed) == from &&
-           state.compare_exchange_strong(from, to, std::memory_order_relaxed);
-}
-
 // Splits what a pass of the carry found, in order: -(w + 1) stands for w
 // going to `marked`, anything else goes to `others`. Returns how many were
 // marked.

@@ -267,6 +267,15 @@ private:
     std::exception_ptr failure_;  // under lock_ while helpers run
 };
 
+// Whether this thread takes `state` from `from` to `to`, no other having
+// done so first: a load before the exchange, so that a state already taken
+// costs no write to its cache line.
+template <class T>
+bool claim(std::atomic<T>& state, typename std::atomic<T>::value_type from,
+           typename std::atomic<T>::value_type to, std::memory_order order = std::memory_order_relaxed) {
+    return state.load(std::memory_order_relaxed) == from && state.compare_exchange_strong(from, to, order);
+}
+
 // The first column of part p when columns 0 .. n - 1 of a compressed-column
 // matrix are split into `parts` runs of about equal work, a column counting
 // one plus its entries; part p covers [columns_begin(p), columns_begin(p + 1)).

@@ -498,7 +498,8 @@ void maximise_in_regions(compact_network<C>& g, int threads, std::int64_t least_
         for (int p = 0; p < parts; ++p) taken[p].store(p == 0, std::memory_order_relaxed);
         auto run_part = [&](int p) {
             try {
-                for (int r = p; r < count; r += parts) body(static_cast<std::size_t>(r), run_ticks(p == 0, &stop));
+                for (int r = p; r < count; r += parts)
+                    body(static_cast<std::size_t>(r), run_ticks(p == 0, &stop));
             } catch (...) {
                 stop.store(true, std::memory_order_relaxed);
                 throw;
@@ -508,8 +509,7 @@ void maximise_in_regions(compact_network<C>& g, int threads, std::int64_t least_
             if (m == 0) run_part(0);
             for (int k = 0; k < parts; ++k) {
                 const int p = (m + k) % parts;
-                if (!taken[p].load(std::memory_order_relaxed) && !taken[p].exchange(true, std::memory_order_acq_rel))
-                    run_part(p);
+                if (claim(taken[p], false, true, std::memory_order_acq_rel)) run_part(p);
             }
         };
         team.run(member);
